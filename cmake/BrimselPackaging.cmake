@@ -40,12 +40,13 @@ else()
     set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${BRIMSEL_MAINTAINER}")
     # Depends is worked out from the libraries the program links.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    # Below the summary line, which comes from project().
+    # Below the summary line, which comes from project(); the lines are kept as written.
     set(CPACK_PACKAGE_DESCRIPTION
-        "Brimsel ON and Brimsel OFF put Num Lock into the state named: in an X session through the X server, \
-on the Linux console through the virtual terminal's keyboard flags. The word may be written in any letter case. \
-It prints nothing when it succeeds and its exit status can be trusted, so it fits ~/.xprofile, session scripts \
-and systemd units.")
+"Brimsel ON and Brimsel OFF put Num Lock into the state named: in an X
+session through the X server, on the Linux console through the virtual
+terminal's keyboard flags. The word may be written in any letter case.
+It prints nothing when it succeeds and its exit status can be trusted,
+so it fits ~/.xprofile, session scripts and systemd units.")
 endif()
 
 include(CPack)
