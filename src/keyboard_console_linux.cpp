@@ -1,22 +1,18 @@
 #include "keyboard_console_linux.h"
 
+#include "virtual_keys.h"
+
 #include <linux/kd.h>
 
 #include <unistd.h>
 
 namespace {
 
-constexpr unsigned VK_CAPITAL = 0x14;
-constexpr unsigned VK_NUMLOCK = 0x90;
-constexpr unsigned VK_SCROLL = 0x91;
-constexpr std::uint32_t PlatformWritesState = 1;
-constexpr std::uint8_t ToggleBit = 0x01;
-
 // KDSKBLED refuses any bit outside the flags and their defaults.
 constexpr std::uint8_t KbLedBits = 0x77;
 
 struct TLockFlag {
-    unsigned Vk;
+    std::uint8_t Vk;
     std::uint8_t Flag;
 };
 
@@ -42,7 +38,7 @@ bool TConsoleKeyboard::GetKeyboardState(TKeyboardState& KBState)
     if (!FCalls.GetKbLed(FFd, Flags))
         return false;
     for (const TLockFlag& Lock : LockFlags)
-        KBState[Lock.Vk] = (Flags & Lock.Flag) != 0 ? ToggleBit : 0;
+        KBState[Lock.Vk] = (Flags & Lock.Flag) != 0 ? KeyToggledBit : 0;
     FLastRead = KBState;
     return true;
 }
@@ -57,8 +53,8 @@ bool TConsoleKeyboard::SetKeyboardState(const TKeyboardState& KBState)
         return false;
     std::uint8_t Wanted = Flags;
     for (const TLockFlag& Lock : LockFlags) {
-        const std::uint8_t On = KBState[Lock.Vk] & ToggleBit;
-        if (FLastRead && ((*FLastRead)[Lock.Vk] & ToggleBit) == On)
+        const std::uint8_t On = KBState[Lock.Vk] & KeyToggledBit;
+        if (FLastRead && ((*FLastRead)[Lock.Vk] & KeyToggledBit) == On)
             continue;
         Wanted = static_cast<std::uint8_t>(On != 0 ? Wanted | Lock.Flag : Wanted & ~Lock.Flag);
     }
@@ -75,7 +71,7 @@ void TConsoleKeyboard::keybd_event(std::uint8_t /*Vk*/, std::uint8_t /*Scan*/, s
 {
 }
 
-std::uint32_t TConsoleKeyboard::Win32Platform() { return PlatformWritesState; }
+std::uint32_t TConsoleKeyboard::Win32Platform() { return VER_PLATFORM_WIN32_WINDOWS; }
 
 std::unique_ptr<TKeyboardApi> OpenConsoleKeyboard(TConsoleCalls& Calls)
 {

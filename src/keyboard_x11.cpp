@@ -2,6 +2,7 @@
 
 #include "keyboard_error.h"
 #include "utf8.h"
+#include "virtual_keys.h"
 
 #include <X11/X.h>
 #include <X11/keysym.h>
@@ -10,22 +11,9 @@
 
 namespace {
 
-constexpr std::uint8_t VK_CAPITAL = 0x14;
-constexpr std::uint8_t VK_NUMLOCK = 0x90;
-constexpr std::uint8_t VK_SCROLL = 0x91;
-constexpr unsigned MAPVK_VK_TO_VSC = 0;
-constexpr std::uint32_t KEYEVENTF_KEYUP = 2;
-
-// The platform identifiers that tell lock-key control which way to go.
-constexpr std::uint32_t PlatformWritesState = 1;
-constexpr std::uint32_t PlatformStrikesKey = 2;
-
 constexpr std::size_t CapsLock = 0;
 constexpr std::size_t NumLock = 1;
 constexpr std::size_t ScrollLock = 2;
-
-constexpr std::uint8_t ToggleBit = 0x01;
-constexpr std::uint8_t HeldBit = 0x80;
 
 // A keymap may bind NumLock to any real modifier (Mod2 is only the usual
 // choice), so the modifier is found by the virtual modifier's name.
@@ -93,9 +81,9 @@ bool TX11Keyboard::GetKeyboardState(TKeyboardState& KBState)
     const unsigned Locks = FWritesState ? FDisplay->LockedModifiers() : FDisplay->CoreModifiers();
     const TKeysDown Down = FDisplay->QueryKeymap();
     for (TLockKey& Key : FKeys) {
-        std::uint8_t Byte = Key.Mask != 0 && (Locks & Key.Mask) == Key.Mask ? ToggleBit : 0;
+        std::uint8_t Byte = Key.Mask != 0 && (Locks & Key.Mask) == Key.Mask ? KeyToggledBit : 0;
         if (IsDown(Down, KeycodeOf(Key)))
-            Byte |= HeldBit;
+            Byte |= KeyDownBit;
         KBState[Key.Vk] = Byte;
     }
     FLastRead = KBState;
@@ -111,8 +99,8 @@ bool TX11Keyboard::SetKeyboardState(const TKeyboardState& KBState)
     unsigned Affect = 0;
     unsigned Values = 0;
     for (const TLockKey& Key : FKeys) {
-        const std::uint8_t On = KBState[Key.Vk] & ToggleBit;
-        if (Key.Mask == 0 || (FLastRead && ((*FLastRead)[Key.Vk] & ToggleBit) == On))
+        const std::uint8_t On = KBState[Key.Vk] & KeyToggledBit;
+        if (Key.Mask == 0 || (FLastRead && ((*FLastRead)[Key.Vk] & KeyToggledBit) == On))
             continue;
         Affect |= Key.Mask;
         if (On != 0)
@@ -148,4 +136,4 @@ void TX11Keyboard::keybd_event(std::uint8_t Vk, std::uint8_t /*Scan*/, std::uint
         FDisplay->Flush();
 }
 
-std::uint32_t TX11Keyboard::Win32Platform() { return FWritesState ? PlatformWritesState : PlatformStrikesKey; }
+std::uint32_t TX11Keyboard::Win32Platform() { return FWritesState ? VER_PLATFORM_WIN32_WINDOWS : VER_PLATFORM_WIN32_NT; }

@@ -56,9 +56,10 @@ public:
         Log("VirtualModifiers");
         return FServer.Vmods;
     }
+    // The keymap and the modifier map are fetched once at most, so these
+    // lookups are not logged.
     unsigned KeysymToKeycode(unsigned long Keysym) override
     {
-        // A local lookup in the keymap already fetched, so not logged.
         const auto Found = FServer.Keycodes.find(Keysym);
         return Found != FServer.Keycodes.end() ? Found->second : 0;
     }
