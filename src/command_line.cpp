@@ -49,10 +49,7 @@ TParams SplitCommandLine(std::u16string_view CommandLine)
     return Params;
 }
 
-int ParamCount(const TParams& Params)
-{
-    return Params.empty() ? 0 : static_cast<int>(Params.size()) - 1;
-}
+int ParamCount(const TParams& Params) { return Params.empty() ? 0 : static_cast<int>(Params.size()) - 1; }
 
 std::u16string ParamStr(const TParams& Params, int Index)
 {
