@@ -2,6 +2,7 @@
 // standard error, and the exit status, for each way a run can end.
 #include "program.h"
 
+#include "command_line_cases.h"
 #include "exceptions.h"
 #include "test_fakes.h"
 
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace {
-
-const std::string UsageBytes = "\r\nSkriv : Brimsel <ON/OFF>\r\n\r\nEks : Brimsel ON\r\n\r\n";
 
 struct TCase {
     const char* Name;
