@@ -10,8 +10,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,11 +22,14 @@ namespace {
 /// a time, so that it shares no structure with SplitCommandLine.
 class TReferenceSplitter {
 public:
-    /// Feeds one code unit; false once the line has ended.
-    bool Feed(char16_t C)
+    /// Feeds one code unit; a NUL ends the line, and what follows it is
+    /// ignored.
+    void Feed(char16_t C)
     {
-        if (C == 0)
-            return End();
+        if (C == 0) {
+            End();
+            return;
+        }
         const bool Blank = C <= u' ';
         switch (FState) {
         case sGap:
@@ -64,19 +68,17 @@ public:
             else
                 FItem += C;
             break;
-        case sEnded: return false;
+        case sEnded: break;
         }
-        return true;
     }
 
     /// Ends the line: an item still being read is complete, while a line
     /// that ends in a gap or on a lone quote has no further item.
-    bool End()
+    void End()
     {
         if (FState == sWord || FState == sQuoted)
             Items.push_back(FItem);
         FState = sEnded;
-        return false;
     }
 
     TParams Items;
@@ -117,7 +119,7 @@ void Require(bool Holds, const char* What)
 {
     if (Holds)
         return;
-    std::fprintf(stderr, "command_line_fuzzer: %s\n", What);
+    std::cerr << "command_line_fuzzer: " << What << '\n';
     std::abort();
 }
 
@@ -125,14 +127,14 @@ void Require(bool Holds, const char* What)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
+    const std::span<const std::uint8_t> Bytes(Data, Size);
     std::u16string CommandLine;
-    for (std::size_t I = 0; I + 1 < Size; I += 2)
-        CommandLine += static_cast<char16_t>(Data[I] | (Data[I + 1] << 8));
+    for (std::size_t I = 0; I + 1 < Bytes.size(); I += 2)
+        CommandLine += static_cast<char16_t>(Bytes[I] | (Bytes[I + 1] << 8));
 
     TReferenceSplitter Reference;
     for (const char16_t C : CommandLine)
-        if (!Reference.Feed(C))
-            break;
+        Reference.Feed(C);
     Reference.End();
     const TOutcome Expected = ReferenceOutcome(Reference.Items);
 

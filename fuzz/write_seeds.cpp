@@ -3,16 +3,20 @@
 // byte first.
 #include "command_line_cases.h"
 
-#include <cstdio>
+#include <cstddef>
+#include <fstream>
+#include <iostream>
+#include <span>
 #include <string>
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: write_seeds DIRECTORY\n");
+    const std::span<char*> Args(argv, static_cast<std::size_t>(argc));
+    if (Args.size() != 2) {
+        std::cerr << "usage: write_seeds DIRECTORY\n";
         return 2;
     }
-    const std::string Directory = argv[1];
+    const std::string Directory = Args[1];
     for (const TCommandLineCase& Case : CommandLineCases) {
         std::string Bytes;
         for (const char16_t C : Case.CommandLine) {
@@ -20,10 +24,11 @@ int main(int argc, char** argv)
             Bytes += static_cast<char>(C >> 8);
         }
         const std::string Path = Directory + "/" + Case.Name;
-        std::FILE* File = std::fopen(Path.c_str(), "wb");
-        const bool Written = File != nullptr && std::fwrite(Bytes.data(), 1, Bytes.size(), File) == Bytes.size();
-        if (File == nullptr || std::fclose(File) != 0 || !Written) {
-            std::fprintf(stderr, "write_seeds: cannot write %s\n", Path.c_str());
+        std::ofstream File(Path, std::ios::binary);
+        File << Bytes;
+        File.close();
+        if (!File) {
+            std::cerr << "write_seeds: cannot write " << Path << '\n';
             return 1;
         }
     }
