@@ -33,24 +33,18 @@ public:
         const bool Blank = C <= u' ';
         switch (FState) {
         case sGap:
-            if (Blank)
-                break;
-            if (C == u'"') {
+            if (C == u'"')
                 FState = sGapQuote;
-                break;
-            }
-            FItem.assign(1, C);
-            FState = sWord;
+            else if (!Blank)
+                Begin(C, sWord);
             break;
         case sGapQuote:
             // Two quotes where an item would begin are a blank; one quote
             // opens a quoted run that starts the item.
-            if (C == u'"') {
+            if (C == u'"')
                 FState = sGap;
-                break;
-            }
-            FItem.assign(1, C);
-            FState = sQuoted;
+            else
+                Begin(C, sQuoted);
             break;
         case sWord:
             if (Blank) {
@@ -85,6 +79,13 @@ public:
 
 private:
     enum TState { sGap, sGapQuote, sWord, sQuoted, sEnded };
+
+    void Begin(char16_t C, TState State)
+    {
+        FItem.assign(1, C);
+        FState = State;
+    }
+
     TState FState = sGap;
     std::u16string FItem;
 };
