@@ -1,0 +1,50 @@
+# Installing and packing Brimsel: on Windows the program with its README and
+# licence in one folder, packed as a .zip; elsewhere the program in bin/, its
+# manual page and documents, packed as a .deb.
+include(GNUInstallDirs)
+
+if(WIN32)
+    # A Windows program keeps its few files together in its own folder.
+    set(BRIMSEL_INSTALL_BINDIR .)
+    set(BRIMSEL_INSTALL_DOCDIR .)
+else()
+    set(BRIMSEL_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR})
+    set(BRIMSEL_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/brimsel)
+    install(FILES ${PROJECT_SOURCE_DIR}/doc/Brimsel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+# Whichever platform's program this build makes.
+if(TARGET Brimsel)
+    install(TARGETS Brimsel RUNTIME DESTINATION ${BRIMSEL_INSTALL_BINDIR})
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${BRIMSEL_INSTALL_DOCDIR})
+
+set(CPACK_PACKAGE_VENDOR "${BRIMSEL_VENDOR}")
+set(CPACK_PACKAGE_CONTACT "${BRIMSEL_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+
+if(WIN32)
+    set(CPACK_GENERATOR ZIP)
+    # The files sit at the top of the archive, ready to unpack into the
+    # folder the program is to live in.
+    set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+else()
+    set(CPACK_GENERATOR DEB)
+    set(CPACK_STRIP_FILES ON)
+    set(CPACK_DEBIAN_PACKAGE_NAME brimsel)
+    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+    set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+    set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+    set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${BRIMSEL_MAINTAINER}")
+    # Depends is worked out from the libraries the program links.
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    # Below the summary line, which comes from project(); the lines are kept as written.
+    set(CPACK_PACKAGE_DESCRIPTION
+"Brimsel ON and Brimsel OFF put Num Lock into the state named: in an X
+session through the X server, on the Linux console through the virtual
+terminal's keyboard flags. The word may be written in any letter case.
+It prints nothing when it succeeds and its exit status can be trusted,
+so it fits ~/.xprofile, session scripts and systemd units.")
+endif()
+
+include(CPack)
