@@ -14,9 +14,9 @@ constexpr std::u16string_view WordOff = u"OFF";
 
 constexpr std::u16string_view UsageLines[] = {
     u"",
-    u"Skriv : Brimsel <ON/OFF>",
+    u"Skriv : Brimsel <ON/OFF>",  // the call form
     u"",
-    u"Eks : Brimsel ON",
+    u"Eks : Brimsel ON",  // an example
     u"",
 };
 

@@ -9,6 +9,40 @@ constexpr char16_t Quote = u'"';
 
 bool IsBlank(char16_t C) { return C >= 1 && C <= 32; }
 
+// Moves P past the blanks, and the pairs of quotes that count as blanks, that
+// stand before the next item.
+void SkipGap(std::u16string_view CommandLine, std::size_t& P)
+{
+    const std::size_t End = CommandLine.size();
+    for (;;) {
+        while (P < End && IsBlank(CommandLine[P]))
+            ++P;
+        if (P + 1 < End && CommandLine[P] == Quote && CommandLine[P + 1] == Quote)
+            P += 2;
+        else
+            return;
+    }
+}
+
+// Reads the item that starts at P, its quotes dropped, and moves P past it.
+std::u16string ReadItem(std::u16string_view CommandLine, std::size_t& P)
+{
+    const std::size_t End = CommandLine.size();
+    std::u16string Item;
+    while (P < End && !IsBlank(CommandLine[P])) {
+        if (CommandLine[P] == Quote) {
+            ++P;
+            while (P < End && CommandLine[P] != Quote)
+                Item += CommandLine[P++];
+            if (P < End)
+                ++P;
+        } else {
+            Item += CommandLine[P++];
+        }
+    }
+    return Item;
+}
+
 }  // namespace
 
 TParams SplitCommandLine(std::u16string_view CommandLine)
@@ -20,28 +54,9 @@ TParams SplitCommandLine(std::u16string_view CommandLine)
 
     TParams Params;
     std::size_t P = 0;
-    const std::size_t End = CommandLine.size();
     for (;;) {
-        for (;;) {
-            while (P < End && IsBlank(CommandLine[P]))
-                ++P;
-            if (P + 1 < End && CommandLine[P] == Quote && CommandLine[P + 1] == Quote)
-                P += 2;
-            else
-                break;
-        }
-        std::u16string Item;
-        while (P < End && !IsBlank(CommandLine[P])) {
-            if (CommandLine[P] == Quote) {
-                ++P;
-                while (P < End && CommandLine[P] != Quote)
-                    Item += CommandLine[P++];
-                if (P < End)
-                    ++P;
-            } else {
-                Item += CommandLine[P++];
-            }
-        }
+        SkipGap(CommandLine, P);
+        std::u16string Item = ReadItem(CommandLine, P);
         if (Item.empty())
             break;
         Params.push_back(std::move(Item));
@@ -49,10 +64,7 @@ TParams SplitCommandLine(std::u16string_view CommandLine)
     return Params;
 }
 
-int ParamCount(const TParams& Params)
-{
-    return Params.empty() ? 0 : static_cast<int>(Params.size()) - 1;
-}
+int ParamCount(const TParams& Params) { return Params.empty() ? 0 : static_cast<int>(Params.size()) - 1; }
 
 std::u16string ParamStr(const TParams& Params, int Index)
 {

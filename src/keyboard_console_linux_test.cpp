@@ -28,7 +28,7 @@ public:
 
     int OpenTty() override
     {
-        Calls.push_back("OpenTty");
+        Calls.emplace_back("OpenTty");
         return TtyResult;
     }
     bool IsVt(int Fd) override

@@ -41,8 +41,8 @@ TKeyboardApi& TLinuxKeyboard::Connected()
     }
     FKeyboard = FSources.OpenConsole();
     if (!FKeyboard) {
-        throw EKeyboardError(
-            u"No keyboard to switch: DISPLAY names no X display, and neither standard input nor /dev/tty is a virtual terminal");
+        throw EKeyboardError(u"No keyboard to switch: DISPLAY names no X display, and neither standard input nor "
+                             u"/dev/tty is a virtual terminal");
     }
     return *FKeyboard;
 }

@@ -26,7 +26,7 @@ public:
 
     const char* DisplayName() override
     {
-        Calls.push_back("DisplayName");
+        Calls.emplace_back("DisplayName");
         return Display ? Display->c_str() : nullptr;
     }
     std::unique_ptr<TKeyboardApi> OpenX11(const std::string& Name) override
@@ -36,7 +36,7 @@ public:
     }
     std::unique_ptr<TKeyboardApi> OpenConsole() override
     {
-        Calls.push_back("OpenConsole");
+        Calls.emplace_back("OpenConsole");
         return ConsoleFound ? Make() : nullptr;
     }
 
@@ -61,6 +61,8 @@ struct TCase {
 const std::u16string NoKeyboard =
     u"No keyboard to switch: DISPLAY names no X display, and neither standard input nor /dev/tty is a virtual terminal";
 
+// The rows are broken by hand, so that each case still reads as one row.
+// clang-format off
 const TCase Cases[] = {
     {"DisplayThatOpens", ":3", true, true, {"DisplayName", "OpenX11(:3)"}, u""},
     {"DisplayThatDoesNotOpenIsAnError", ":3", false, true, {"DisplayName", "OpenX11(:3)"},
@@ -69,6 +71,7 @@ const TCase Cases[] = {
     {"EmptyDisplayTakesConsole", "", true, true, {"DisplayName", "OpenConsole"}, u""},
     {"NeitherIsAnError", std::nullopt, true, false, {"DisplayName", "OpenConsole"}, NoKeyboard},
 };
+// clang-format on
 
 void PrintTo(const TCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
@@ -117,8 +120,9 @@ TEST(LinuxKeyboard, NoKeyboardIsReportedAsTheErrorLine)
     const int Status = RunProgram(SplitCommandLine(u"Brimsel ON"), StdOut, StdErr, Keyboard);
 
     EXPECT_EQ(Status, 1);
-    EXPECT_EQ(StdOut.Accepted, "EKeyboardError: No keyboard to switch: DISPLAY names no X display, and neither standard "
-                               "input nor /dev/tty is a virtual terminal\r\n");
+    EXPECT_EQ(StdOut.Accepted,
+              "EKeyboardError: No keyboard to switch: DISPLAY names no X display, and neither standard "
+              "input nor /dev/tty is a virtual terminal\r\n");
     EXPECT_EQ(StdErr.Accepted, "");
 }
 

@@ -15,7 +15,7 @@ DWORD QueryPlatformId()
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #endif
     // Stays 0 when the query fails, which selects the direct write.
-    if (!GetVersionExW(&Info))
+    if (GetVersionExW(&Info) == 0)
         return 0;
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop

@@ -121,7 +121,8 @@ unsigned TX11Keyboard::MapVirtualKeyW(unsigned Code, unsigned MapType)
     return KeycodeOf(*Key);
 }
 
-void TX11Keyboard::keybd_event(std::uint8_t Vk, std::uint8_t /*Scan*/, std::uint32_t Flags, std::uintptr_t /*ExtraInfo*/)
+void TX11Keyboard::keybd_event(std::uint8_t Vk, std::uint8_t /*Scan*/, std::uint32_t Flags,
+                               std::uintptr_t /*ExtraInfo*/)
 {
     TLockKey* Key = KeyOfVk(Vk);
     if (Key == nullptr || KeycodeOf(*Key) == 0)
@@ -136,4 +137,7 @@ void TX11Keyboard::keybd_event(std::uint8_t Vk, std::uint8_t /*Scan*/, std::uint
         FDisplay->Flush();
 }
 
-std::uint32_t TX11Keyboard::Win32Platform() { return FWritesState ? VER_PLATFORM_WIN32_WINDOWS : VER_PLATFORM_WIN32_NT; }
+std::uint32_t TX11Keyboard::Win32Platform()
+{
+    return FWritesState ? VER_PLATFORM_WIN32_WINDOWS : VER_PLATFORM_WIN32_NT;
+}

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -39,7 +40,7 @@ struct TServer {
 
 class TFakeXDisplay final : public TXDisplay {
 public:
-    TFakeXDisplay(const TServer& Server, Calls& Log) : FServer(Server), FLog(Log) {}
+    TFakeXDisplay(TServer Server, Calls& Log) : FServer(std::move(Server)), FLog(Log) {}
 
     bool QueryXkb() override
     {
@@ -174,6 +175,8 @@ const Calls StateSetup = {Xkb, Vm};
 const Calls StrokeSetup = {Xkb, Vm, XTest};
 const Calls StrokeSetupNoXkb = {Xkb, XTest};
 
+// The rows are broken by hand, so that each case still reads as one row.
+// clang-format off
 const TCase Cases[] = {
     // The state is written where the keymap names NumLock; XTest is not even asked for.
     {"OnFromOff", Server(UsualVmods), ktNumLock, true, 1,
@@ -211,6 +214,7 @@ const TCase Cases[] = {
     {"NoXkbOtherModifierIsNotNumLock", WithoutXkb(Mod4Mask), ktNumLock, false, 2,
      Join(StrokeSetupNoXkb, {Core, Keymap})},
 };
+// clang-format on
 
 void PrintTo(const TCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
@@ -279,8 +283,8 @@ TEST(X11Keyboard, NoNumLockKeyStrikesNothing)
 TEST(X11Keyboard, NeitherXkbNumLockNorXTestIsAnError)
 {
     for (const TServer& S : {WithoutXTest(Server(NoNumLockName)), WithoutXTest(WithoutXkb(0))}) {
-        Calls Log;
         try {
+            Calls Log;
             TX11Keyboard Keyboard(std::make_unique<TFakeXDisplay>(S, Log), ":9");
             ADD_FAILURE() << "no error raised";
         } catch (const EKeyboardError& E) {

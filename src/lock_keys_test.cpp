@@ -27,7 +27,7 @@ struct TCase {
     const char* Name;
     std::uint32_t Platform;
     int KeyCode;  // int so that a value outside the enumeration can be given
-    int Code;     // the virtual-key code the case is about
+    int Code;  // the virtual-key code the case is about
     std::uint8_t Byte;
     bool bOn;
     Calls Expected;

@@ -7,9 +7,9 @@
 
 /// What a standard stream turned out to be when it was opened.
 enum class TDeviceKind {
-    dkUnusable,       // no handle, or one that cannot be written to
-    dkCharacter,      // a console or other character device: written line by line
-    dkFileOrPipe,     // anything else: written through a buffer
+    dkUnusable,  // no handle, or one that cannot be written to
+    dkCharacter,  // a console or other character device: written line by line
+    dkFileOrPipe,  // anything else: written through a buffer
 };
 
 /// One standard stream of the process, as the platform provides it.

@@ -14,6 +14,9 @@ public:
     TDeviceKind Open() override
     {
         FHandle = GetStdHandle(FWhich);
+        // A process without the stream gets a null handle. (cppcheck's Windows
+        // library takes INVALID_HANDLE_VALUE for null and calls this always false.)
+        // cppcheck-suppress knownConditionTrueFalse
         if (FHandle == INVALID_HANDLE_VALUE || FHandle == nullptr)
             return TDeviceKind::dkUnusable;
         SetLastError(NO_ERROR);
@@ -51,7 +54,7 @@ public:
     {
         while (!Bytes.empty()) {
             DWORD Written = 0;
-            if (!WriteFile(FHandle, Bytes.data(), static_cast<DWORD>(Bytes.size()), &Written, nullptr))
+            if (WriteFile(FHandle, Bytes.data(), static_cast<DWORD>(Bytes.size()), &Written, nullptr) == 0)
                 return static_cast<int>(GetLastError());
             if (Written == 0)
                 return ERROR_WRITE_FAULT;

@@ -7,6 +7,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -27,11 +28,11 @@ void ReportUnhandled(TOutputDevice& StdErr, std::u16string_view ClassName, std::
     }
 }
 
-std::u16string AsciiToText(const char* S)
+std::u16string AsciiToText(std::string_view S)
 {
     std::u16string Text;
-    for (; *S != '\0'; ++S)
-        Text += static_cast<char16_t>(static_cast<unsigned char>(*S));
+    for (const char C : S)
+        Text += static_cast<char16_t>(static_cast<unsigned char>(C));
     return Text;
 }
 

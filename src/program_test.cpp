@@ -2,6 +2,7 @@
 // standard error, and the exit status, for each way a run can end.
 #include "program.h"
 
+#include "command_line_cases.h"
 #include "exceptions.h"
 #include "test_fakes.h"
 
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace {
-
-const std::string UsageBytes = "\r\nSkriv : Brimsel <ON/OFF>\r\n\r\nEks : Brimsel ON\r\n\r\n";
 
 struct TCase {
     const char* Name;
@@ -30,6 +29,8 @@ struct TCase {
 
 const std::function<void()> NoFault;
 
+// The rows are broken by hand, so that each case still reads as one row.
+// clang-format off
 const TCase Cases[] = {
     {"UsageToFile", u"Brimsel", TDeviceKind::dkFileOrPipe, {}, NoFault, UsageBytes, "", 0},
     {"UsageToConsole", u"Brimsel ON OFF", TDeviceKind::dkCharacter, {}, NoFault, UsageBytes, "", 0},
@@ -52,6 +53,7 @@ const TCase Cases[] = {
     {"UnknownErrorEscapes", u"Brimsel ON", TDeviceKind::dkFileOrPipe, {}, [] { throw 42; }, "",
      "Brimsel: unhandled error unknown: an error of unknown type\r\n", 1},
 };
+// clang-format on
 
 // Names the row in test listings instead of dumping its bytes.
 void PrintTo(const TCase& Case, std::ostream* Out) { *Out << Case.Name; }
@@ -87,8 +89,8 @@ TEST(RunProgram, ConsoleGetsEachUsageLineAsItEnds)
     TFakeDevice StdErr;
     TFakeKeyboard Keyboard;
     RunProgram(SplitCommandLine(u"Brimsel"), StdOut, StdErr, Keyboard);
-    EXPECT_EQ(StdOut.Writes,
-              (std::vector<std::string>{"\r\n", "Skriv : Brimsel <ON/OFF>\r\n", "\r\n", "Eks : Brimsel ON\r\n", "\r\n"}));
+    EXPECT_EQ(StdOut.Writes, (std::vector<std::string>{"\r\n", "Skriv : Brimsel <ON/OFF>\r\n", "\r\n",
+                                                       "Eks : Brimsel ON\r\n", "\r\n"}));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ public:
 
     bool GetKeyboardState(TKeyboardState& KBState) override
     {
-        Calls.push_back("GetKeyboardState");
+        Calls.emplace_back("GetKeyboardState");
         if (OnGetKeyboardState)
             OnGetKeyboardState();
         KBState = State;
@@ -30,7 +30,7 @@ public:
     }
     bool SetKeyboardState(const TKeyboardState& KBState) override
     {
-        Calls.push_back("SetKeyboardState");
+        Calls.emplace_back("SetKeyboardState");
         Written = KBState;
         return true;
     }

@@ -17,6 +17,7 @@ public:
     explicit TTextFile(TOutputDevice& Device) : FDevice(Device) {}
     TTextFile(const TTextFile&) = delete;
     TTextFile& operator=(const TTextFile&) = delete;
+    ~TTextFile() = default;
 
     /// Writes Line and a line end, then raises EInOutError if the stream
     /// could not be opened or a write since the last check failed.

@@ -6,6 +6,41 @@ constexpr char32_t Replacement = 0xFFFD;
 
 bool IsContinuation(unsigned char B) { return (B & 0xC0) == 0x80; }
 
+// What a lead byte above 0x7F starts: the length of the sequence (0 for a byte
+// that starts none), the value bits the lead carries, and the range the second
+// byte must lie in; the narrowed ranges shut out overlong forms, surrogates and
+// values above U+10FFFF.
+struct TSequence {
+    std::size_t Length = 0;
+    char32_t Bits = 0;
+    unsigned char Low = 0x80;
+    unsigned char High = 0xBF;
+};
+
+TSequence SequenceOf(unsigned char Lead)
+{
+    TSequence Sequence;
+    if (Lead >= 0xC2 && Lead <= 0xDF) {
+        Sequence.Length = 2;
+        Sequence.Bits = Lead & 0x1F;
+    } else if (Lead >= 0xE0 && Lead <= 0xEF) {
+        Sequence.Length = 3;
+        Sequence.Bits = Lead & 0x0F;
+        if (Lead == 0xE0)
+            Sequence.Low = 0xA0;
+        else if (Lead == 0xED)
+            Sequence.High = 0x9F;
+    } else if (Lead >= 0xF0 && Lead <= 0xF4) {
+        Sequence.Length = 4;
+        Sequence.Bits = Lead & 0x07;
+        if (Lead == 0xF0)
+            Sequence.Low = 0x90;
+        else if (Lead == 0xF4)
+            Sequence.High = 0x8F;
+    }
+    return Sequence;
+}
+
 void AppendCodePoint(std::u16string& Text, char32_t C)
 {
     if (C < 0x10000) {
@@ -49,44 +84,22 @@ std::u16string Utf8ToText(std::string_view Bytes)
             ++P;
             continue;
         }
-        // The length of the sequence and the range its second byte must lie
-        // in; the narrowed ranges shut out overlong forms, surrogates and
-        // values above U+10FFFF.
-        std::size_t Length = 0;
-        unsigned char Low = 0x80;
-        unsigned char High = 0xBF;
-        char32_t C = 0;
-        if (Lead >= 0xC2 && Lead <= 0xDF) {
-            Length = 2;
-            C = Lead & 0x1F;
-        } else if (Lead >= 0xE0 && Lead <= 0xEF) {
-            Length = 3;
-            C = Lead & 0x0F;
-            if (Lead == 0xE0)
-                Low = 0xA0;
-            else if (Lead == 0xED)
-                High = 0x9F;
-        } else if (Lead >= 0xF0 && Lead <= 0xF4) {
-            Length = 4;
-            C = Lead & 0x07;
-            if (Lead == 0xF0)
-                Low = 0x90;
-            else if (Lead == 0xF4)
-                High = 0x8F;
-        } else {
+        const TSequence Sequence = SequenceOf(Lead);
+        if (Sequence.Length == 0) {
             Text += static_cast<char16_t>(Replacement);
             ++P;
             continue;
         }
+        char32_t C = Sequence.Bits;
         std::size_t Taken = 1;
         bool Complete = true;
-        for (; Taken < Length; ++Taken) {
+        for (; Taken < Sequence.Length; ++Taken) {
             if (P + Taken >= Bytes.size()) {
                 Complete = false;
                 break;
             }
             const auto B = static_cast<unsigned char>(Bytes[P + Taken]);
-            const bool InRange = Taken == 1 ? B >= Low && B <= High : IsContinuation(B);
+            const bool InRange = Taken == 1 ? B >= Sequence.Low && B <= Sequence.High : IsContinuation(B);
             if (!InRange) {
                 Complete = false;
                 break;

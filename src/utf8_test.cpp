@@ -38,7 +38,8 @@ class Utf8DecodeTest : public testing::TestWithParam<TDecodeCase> {};
 
 TEST_P(Utf8DecodeTest, Text)
 {
-    EXPECT_EQ(Utf8ToText(GetParam().Bytes), GetParam().Text);
+    const TDecodeCase& Case = GetParam();
+    EXPECT_EQ(Utf8ToText(Case.Bytes), Case.Text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Utf8DecodeTest, testing::ValuesIn(DecodeCases),
