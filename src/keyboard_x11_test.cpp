@@ -180,26 +180,26 @@ const Calls StrokeSetupNoXkb = {Xkb, XTest};
 const TCase Cases[] = {
     // The state is written where the keymap names NumLock; XTest is not even asked for.
     {"OnFromOff", Server(UsualVmods), ktNumLock, true, 1,
-     Join(StateSetup, {Locked, Keymap, Lock(Mod2Mask, Mod2Mask), Flush})},
-    {"OnWhenOnSendsNothing", Server(UsualVmods, Mod2Mask), ktNumLock, true, 1, Join(StateSetup, {Locked, Keymap})},
+     Join(StateSetup, {Locked, Lock(Mod2Mask, Mod2Mask), Flush})},
+    {"OnWhenOnSendsNothing", Server(UsualVmods, Mod2Mask), ktNumLock, true, 1, Join(StateSetup, {Locked})},
     {"OffFromOn", Server(UsualVmods, Mod2Mask), ktNumLock, false, 1,
-     Join(StateSetup, {Locked, Keymap, Lock(Mod2Mask, 0), Flush})},
-    {"OffWhenOffSendsNothing", Server(UsualVmods), ktNumLock, false, 1, Join(StateSetup, {Locked, Keymap})},
+     Join(StateSetup, {Locked, Lock(Mod2Mask, 0), Flush})},
+    {"OffWhenOffSendsNothing", Server(UsualVmods), ktNumLock, false, 1, Join(StateSetup, {Locked})},
     {"CapsLockLockedIsNotTouched", Server(UsualVmods, LockMask), ktNumLock, true, 1,
-     Join(StateSetup, {Locked, Keymap, Lock(Mod2Mask, Mod2Mask), Flush})},
+     Join(StateSetup, {Locked, Lock(Mod2Mask, Mod2Mask), Flush})},
     {"NumLockOnMod4IsFoundByName", Server(NumLockOnMod4), ktNumLock, true, 1,
-     Join(StateSetup, {Locked, Keymap, Lock(Mod4Mask, Mod4Mask), Flush})},
+     Join(StateSetup, {Locked, Lock(Mod4Mask, Mod4Mask), Flush})},
     {"Mod2LockedIsNotNumLockWhenNumLockIsMod4", Server(NumLockOnMod4, Mod2Mask), ktNumLock, false, 1,
-     Join(StateSetup, {Locked, Keymap})},
+     Join(StateSetup, {Locked})},
     {"Mod4LockedIsNumLockWhenNumLockIsMod4", Server(NumLockOnMod4, Mod4Mask), ktNumLock, false, 1,
-     Join(StateSetup, {Locked, Keymap, Lock(Mod4Mask, 0), Flush})},
+     Join(StateSetup, {Locked, Lock(Mod4Mask, 0), Flush})},
     {"CapsLockIsTheLockModifier", Server(UsualVmods, Mod2Mask), ktCapsLock, true, 1,
-     Join(StateSetup, {Locked, Keymap, Lock(LockMask, LockMask), Flush})},
+     Join(StateSetup, {Locked, Lock(LockMask, LockMask), Flush})},
     {"ScrollLockWithoutARealModifierIsLeft", Server(UsualVmods), ktScrollLock, true, 1,
-     Join(StateSetup, {Locked, Keymap})},
+     Join(StateSetup, {Locked})},
     {"ScrollLockByItsName",
      Server(Vmods({{"NumLock", Mod2Mask}, {"ScrollLock", Mod3Mask}})), ktScrollLock, true, 1,
-     Join(StateSetup, {Locked, Keymap, Lock(Mod3Mask, Mod3Mask), Flush})},
+     Join(StateSetup, {Locked, Lock(Mod3Mask, Mod3Mask), Flush})},
     // Where XKB cannot name the modifier, the key is struck through XTest.
     {"NoNumLockNameStrikesKey", Server(NoNumLockName), ktNumLock, true, 2,
      Join(StrokeSetup, Join({Core, Keymap}, NumLockStroke))},
@@ -237,7 +237,8 @@ INSTANTIATE_TEST_SUITE_P(Table, X11KeyboardTest, testing::ValuesIn(Cases),
 
 TEST(X11Keyboard, StateBytesCarryToggleAndHeldBits)
 {
-    TServer S = Server(NumLockOnMod4, Mod4Mask | LockMask);
+    // Without XKB's names the key is struck, so which keys are held counts.
+    TServer S = WithoutXkb(Mod2Mask | LockMask);
     S.Down[NumLockKeycode / 8] = static_cast<std::uint8_t>(1U << (NumLockKeycode % 8));
     S.Down[ScrollLockKeycode / 8] |= static_cast<std::uint8_t>(1U << (ScrollLockKeycode % 8));
     Calls Log;
@@ -251,6 +252,25 @@ TEST(X11Keyboard, StateBytesCarryToggleAndHeldBits)
     EXPECT_EQ(KBState[0x14], 0x01) << "Caps Lock: on";
     EXPECT_EQ(KBState[0x91], 0x80) << "Scroll Lock: held, no modifier";
     EXPECT_EQ(KBState[0x41], 0x00) << "other keys are cleared";
+}
+
+TEST(X11Keyboard, WritingTheStateDoesNotAskWhichKeysAreHeld)
+{
+    // The byte is overwritten whole on this way, so the held-down bit would
+    // change nothing and is not fetched.
+    TServer S = Server(NumLockOnMod4, Mod4Mask | LockMask);
+    S.Down[NumLockKeycode / 8] = static_cast<std::uint8_t>(1U << (NumLockKeycode % 8));
+    Calls Log;
+    TX11Keyboard Keyboard(std::make_unique<TFakeXDisplay>(S, Log), ":9");
+    TKeyboardState KBState;
+    KBState.fill(0x55);
+
+    Keyboard.GetKeyboardState(KBState);
+
+    EXPECT_EQ(KBState[0x90], 0x01) << "Num Lock: on, held bit clear";
+    EXPECT_EQ(KBState[0x14], 0x01) << "Caps Lock: on";
+    EXPECT_EQ(KBState[0x41], 0x00) << "other keys are cleared";
+    EXPECT_EQ(Log, Join(StateSetup, {Locked}));
 }
 
 TEST(X11Keyboard, StrokeUsesTheNumLockKeysKeycode)

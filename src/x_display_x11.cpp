@@ -1,7 +1,7 @@
 // The X requests of the X11 keyboard, made through Xlib, XKB and XTest. Each
 // answer is fetched once, and only the parts of the keymap that are needed:
-// the virtual modifiers, their names and the keysyms, never the whole
-// keyboard description.
+// the virtual modifiers and their names, never the whole keyboard
+// description; the keysyms only when a key is to be found.
 #include "keyboard_x11.h"
 
 #include <X11/XKBlib.h>
@@ -53,8 +53,7 @@ public:
     TVirtualModifiers VirtualModifiers() override
     {
         TVirtualModifiers Mods;
-        // The keysyms come in the same request, for KeysymToKeycode.
-        FXkb = XkbGetMap(FDpy, XkbVirtualModsMask | XkbKeySymsMask, XkbUseCoreKbd);
+        FXkb = XkbGetMap(FDpy, XkbVirtualModsMask, XkbUseCoreKbd);
         if (FXkb == nullptr || FXkb->server == nullptr)
             return Mods;
         if (XkbGetNames(FDpy, XkbVirtualModNamesMask, FXkb) != Success || FXkb->names == nullptr)
@@ -85,16 +84,6 @@ public:
 
     unsigned KeysymToKeycode(unsigned long Keysym) override
     {
-        if (FXkb != nullptr && FXkb->map != nullptr && FXkb->map->key_sym_map != nullptr) {
-            for (int Keycode = FXkb->min_key_code; Keycode <= FXkb->max_key_code; ++Keycode) {
-                const KeySym* Syms = XkbKeySymsPtr(FXkb, Keycode);
-                for (int N = 0; N < XkbKeyNumSyms(FXkb, Keycode); ++N) {
-                    if (Syms[N] == Keysym)
-                        return static_cast<unsigned>(Keycode);
-                }
-            }
-            return 0;
-        }
         if (FCoreKeysyms == nullptr) {
             XDisplayKeycodes(FDpy, &FMinKeycode, &FMaxKeycode);
             FCoreKeysyms = XGetKeyboardMapping(FDpy, static_cast<KeyCode>(FMinKeycode), FMaxKeycode - FMinKeycode + 1,
