@@ -7,10 +7,53 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <dlfcn.h>
 
 #include <vector>
 
 namespace {
+
+/// libXtst, loaded on first need. Only a keymap without the NumLock name
+/// needs a key stroke, so every other run is spared loading it and the
+/// library it pulls in. It stays loaded until the process ends: closing the
+/// display calls back into it.
+class TXTestLibrary {
+public:
+    bool Load()
+    {
+        if (FQueryExtension != nullptr)
+            return true;
+        void* Handle = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (Handle == nullptr)
+            return false;
+        FQueryExtension = reinterpret_cast<decltype(&XTestQueryExtension)>(dlsym(Handle, "XTestQueryExtension"));
+        FFakeKeyEvent = reinterpret_cast<decltype(&XTestFakeKeyEvent)>(dlsym(Handle, "XTestFakeKeyEvent"));
+        if (FQueryExtension == nullptr || FFakeKeyEvent == nullptr) {
+            FQueryExtension = nullptr;
+            return false;
+        }
+        return true;
+    }
+
+    bool QueryExtension(Display* Dpy)
+    {
+        int Event = 0;
+        int Error = 0;
+        int Major = 0;
+        int Minor = 0;
+        return Load() && FQueryExtension(Dpy, &Event, &Error, &Major, &Minor) != 0;
+    }
+
+    void FakeKeyEvent(Display* Dpy, unsigned Keycode, bool bPress)
+    {
+        if (Load())
+            FFakeKeyEvent(Dpy, Keycode, bPress ? True : False, CurrentTime);
+    }
+
+private:
+    decltype(&XTestQueryExtension) FQueryExtension = nullptr;
+    decltype(&XTestFakeKeyEvent) FFakeKeyEvent = nullptr;
+};
 
 class TXlibDisplay final : public TXDisplay {
 public:
@@ -41,14 +84,7 @@ public:
         return XkbQueryExtension(FDpy, &Opcode, &Event, &Error, &Major, &Minor) != 0;
     }
 
-    bool QueryXTest() override
-    {
-        int Event = 0;
-        int Error = 0;
-        int Major = 0;
-        int Minor = 0;
-        return XTestQueryExtension(FDpy, &Event, &Error, &Major, &Minor) != 0;
-    }
+    bool QueryXTest() override { return FXTest.QueryExtension(FDpy); }
 
     TVirtualModifiers VirtualModifiers() override
     {
@@ -153,10 +189,7 @@ public:
         XkbLockModifiers(FDpy, XkbUseCoreKbd, Affect, Values);
     }
 
-    void FakeKeyEvent(unsigned Keycode, bool bPress) override
-    {
-        XTestFakeKeyEvent(FDpy, Keycode, bPress ? True : False, CurrentTime);
-    }
+    void FakeKeyEvent(unsigned Keycode, bool bPress) override { FXTest.FakeKeyEvent(FDpy, Keycode, bPress); }
 
     void Flush() override { XFlush(FDpy); }
 
@@ -168,6 +201,7 @@ private:
     int FMaxKeycode = 0;
     int FKeysymsPerKeycode = 0;
     XModifierKeymap* FModifierMap = nullptr;
+    TXTestLibrary FXTest;
 };
 
 }  // namespace
