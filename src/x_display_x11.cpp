@@ -19,22 +19,6 @@ namespace {
 /// display calls back into it.
 class TXTestLibrary {
 public:
-    bool Load()
-    {
-        if (FQueryExtension != nullptr)
-            return true;
-        void* Handle = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (Handle == nullptr)
-            return false;
-        FQueryExtension = reinterpret_cast<decltype(&XTestQueryExtension)>(dlsym(Handle, "XTestQueryExtension"));
-        FFakeKeyEvent = reinterpret_cast<decltype(&XTestFakeKeyEvent)>(dlsym(Handle, "XTestFakeKeyEvent"));
-        if (FQueryExtension == nullptr || FFakeKeyEvent == nullptr) {
-            FQueryExtension = nullptr;
-            return false;
-        }
-        return true;
-    }
-
     bool QueryExtension(Display* Dpy)
     {
         int Event = 0;
@@ -51,8 +35,25 @@ public:
     }
 
 private:
-    decltype(&XTestQueryExtension) FQueryExtension = nullptr;
-    decltype(&XTestFakeKeyEvent) FFakeKeyEvent = nullptr;
+    using TQueryExtension = decltype(&XTestQueryExtension);
+    using TFakeKeyEvent = decltype(&XTestFakeKeyEvent);
+
+    bool Load()
+    {
+        if (!FTried) {
+            FTried = true;
+            void* Handle = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+            if (Handle != nullptr) {
+                FQueryExtension = reinterpret_cast<TQueryExtension>(dlsym(Handle, "XTestQueryExtension"));
+                FFakeKeyEvent = reinterpret_cast<TFakeKeyEvent>(dlsym(Handle, "XTestFakeKeyEvent"));
+            }
+        }
+        return FQueryExtension != nullptr && FFakeKeyEvent != nullptr;
+    }
+
+    bool FTried = false;
+    TQueryExtension FQueryExtension = nullptr;
+    TFakeKeyEvent FFakeKeyEvent = nullptr;
 };
 
 class TXlibDisplay final : public TXDisplay {
