@@ -79,10 +79,15 @@ bool TX11Keyboard::GetKeyboardState(TKeyboardState& KBState)
 {
     KBState.fill(0);
     const unsigned Locks = FWritesState ? FDisplay->LockedModifiers() : FDisplay->CoreModifiers();
-    const TKeysDown Down = FDisplay->QueryKeymap();
+    // Writing the state replaces a key's whole byte, held-down bit and all,
+    // so only the stroke asks which keys are held down: on the other way the
+    // answer would cost a round trip to the server and change nothing.
+    std::optional<TKeysDown> Down;
+    if (!FWritesState)
+        Down = FDisplay->QueryKeymap();
     for (TLockKey& Key : FKeys) {
         std::uint8_t Byte = Key.Mask != 0 && (Locks & Key.Mask) == Key.Mask ? KeyToggledBit : 0;
-        if (IsDown(Down, KeycodeOf(Key)))
+        if (Down && IsDown(*Down, KeycodeOf(Key)))
             Byte |= KeyDownBit;
         KBState[Key.Vk] = Byte;
     }

@@ -180,26 +180,26 @@ const Calls StrokeSetupNoXkb = {Xkb, XTest};
 const TCase Cases[] = {
     // The state is written where the keymap names NumLock; XTest is not even asked for.
     {"OnFromOff", Server(UsualVmods), ktNumLock, true, 1,
-     Join(StateSetup, {Locked, Keymap, Lock(Mod2Mask, Mod2Mask), Flush})},
-    {"OnWhenOnSendsNothing", Server(UsualVmods, Mod2Mask), ktNumLock, true, 1, Join(StateSetup, {Locked, Keymap})},
+     Join(StateSetup, {Locked, Lock(Mod2Mask, Mod2Mask), Flush})},
+    {"OnWhenOnSendsNothing", Server(UsualVmods, Mod2Mask), ktNumLock, true, 1, Join(StateSetup, {Locked})},
     {"OffFromOn", Server(UsualVmods, Mod2Mask), ktNumLock, false, 1,
-     Join(StateSetup, {Locked, Keymap, Lock(Mod2Mask, 0), Flush})},
-    {"OffWhenOffSendsNothing", Server(UsualVmods), ktNumLock, false, 1, Join(StateSetup, {Locked, Keymap})},
+     Join(StateSetup, {Locked, Lock(Mod2Mask, 0), Flush})},
+    {"OffWhenOffSendsNothing", Server(UsualVmods), ktNumLock, false, 1, Join(StateSetup, {Locked})},
     {"CapsLockLockedIsNotTouched", Server(UsualVmods, LockMask), ktNumLock, true, 1,
-     Join(StateSetup, {Locked, Keymap, Lock(Mod2Mask, Mod2Mask), Flush})},
+     Join(StateSetup, {Locked, Lock(Mod2Mask, Mod2Mask), Flush})},
     {"NumLockOnMod4IsFoundByName", Server(NumLockOnMod4), ktNumLock, true, 1,
-     Join(StateSetup, {Locked, Keymap, Lock(Mod4Mask, Mod4Mask), Flush})},
+     Join(StateSetup, {Locked, Lock(Mod4Mask, Mod4Mask), Flush})},
     {"Mod2LockedIsNotNumLockWhenNumLockIsMod4", Server(NumLockOnMod4, Mod2Mask), ktNumLock, false, 1,
-     Join(StateSetup, {Locked, Keymap})},
+     Join(StateSetup, {Locked})},
     {"Mod4LockedIsNumLockWhenNumLockIsMod4", Server(NumLockOnMod4, Mod4Mask), ktNumLock, false, 1,
-     Join(StateSetup, {Locked, Keymap, Lock(Mod4Mask, 0), Flush})},
+     Join(StateSetup, {Locked, Lock(Mod4Mask, 0), Flush})},
     {"CapsLockIsTheLockModifier", Server(UsualVmods, Mod2Mask), ktCapsLock, true, 1,
-     Join(StateSetup, {Locked, Keymap, Lock(LockMask, LockMask), Flush})},
+     Join(StateSetup, {Locked, Lock(LockMask, LockMask), Flush})},
     {"ScrollLockWithoutARealModifierIsLeft", Server(UsualVmods), ktScrollLock, true, 1,
-     Join(StateSetup, {Locked, Keymap})},
+     Join(StateSetup, {Locked})},
     {"ScrollLockByItsName",
      Server(Vmods({{"NumLock", Mod2Mask}, {"ScrollLock", Mod3Mask}})), ktScrollLock, true, 1,
-     Join(StateSetup, {Locked, Keymap, Lock(Mod3Mask, Mod3Mask), Flush})},
+     Join(StateSetup, {Locked, Lock(Mod3Mask, Mod3Mask), Flush})},
     // Where XKB cannot name the modifier, the key is struck through XTest.
     {"NoNumLockNameStrikesKey", Server(NoNumLockName), ktNumLock, true, 2,
      Join(StrokeSetup, Join({Core, Keymap}, NumLockStroke))},
@@ -237,20 +237,35 @@ INSTANTIATE_TEST_SUITE_P(Table, X11KeyboardTest, testing::ValuesIn(Cases),
 
 TEST(X11Keyboard, StateBytesCarryToggleAndHeldBits)
 {
-    TServer S = Server(NumLockOnMod4, Mod4Mask | LockMask);
-    S.Down[NumLockKeycode / 8] = static_cast<std::uint8_t>(1U << (NumLockKeycode % 8));
-    S.Down[ScrollLockKeycode / 8] |= static_cast<std::uint8_t>(1U << (ScrollLockKeycode % 8));
-    Calls Log;
-    TX11Keyboard Keyboard(std::make_unique<TFakeXDisplay>(S, Log), ":9");
-    TKeyboardState KBState;
-    KBState.fill(0x55);
+    // The keys held down are asked for only where the key is struck; where
+    // the state is written, the key's byte is overwritten whole, so the held
+    // bit stays clear and costs the server no request.
+    struct TRow {
+        const char* Name;
+        TServer Server;
+        std::uint8_t NumLock;
+        std::uint8_t CapsLock;
+        std::uint8_t ScrollLock;
+    };
+    const TRow Rows[] = {
+        {"struck (no XKB): toggle and held bits", WithoutXkb(Mod2Mask | LockMask), 0x81, 0x01, 0x80},
+        {"written (NumLock on Mod4): toggle bits only", Server(NumLockOnMod4, Mod4Mask | LockMask), 0x01, 0x01, 0x00},
+    };
+    for (TRow Row : Rows) {
+        Row.Server.Down[NumLockKeycode / 8] = static_cast<std::uint8_t>(1U << (NumLockKeycode % 8));
+        Row.Server.Down[ScrollLockKeycode / 8] |= static_cast<std::uint8_t>(1U << (ScrollLockKeycode % 8));
+        Calls Log;
+        TX11Keyboard Keyboard(std::make_unique<TFakeXDisplay>(Row.Server, Log), ":9");
+        TKeyboardState KBState;
+        KBState.fill(0x55);
 
-    Keyboard.GetKeyboardState(KBState);
+        Keyboard.GetKeyboardState(KBState);
 
-    EXPECT_EQ(KBState[0x90], 0x81) << "Num Lock: on and held";
-    EXPECT_EQ(KBState[0x14], 0x01) << "Caps Lock: on";
-    EXPECT_EQ(KBState[0x91], 0x80) << "Scroll Lock: held, no modifier";
-    EXPECT_EQ(KBState[0x41], 0x00) << "other keys are cleared";
+        EXPECT_EQ(KBState[0x90], Row.NumLock) << Row.Name << ": Num Lock, on and held";
+        EXPECT_EQ(KBState[0x14], Row.CapsLock) << Row.Name << ": Caps Lock, on";
+        EXPECT_EQ(KBState[0x91], Row.ScrollLock) << Row.Name << ": Scroll Lock, held, no modifier";
+        EXPECT_EQ(KBState[0x41], 0x00) << Row.Name << ": other keys are cleared";
+    }
 }
 
 TEST(X11Keyboard, StrokeUsesTheNumLockKeysKeycode)

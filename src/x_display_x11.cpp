@@ -1,16 +1,60 @@
 // The X requests of the X11 keyboard, made through Xlib, XKB and XTest. Each
 // answer is fetched once, and only the parts of the keymap that are needed:
-// the virtual modifiers, their names and the keysyms, never the whole
-// keyboard description.
+// the virtual modifiers and their names, never the whole keyboard
+// description; the keysyms only when a key is to be found.
 #include "keyboard_x11.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <dlfcn.h>
 
 #include <vector>
 
 namespace {
+
+/// libXtst, loaded on first need. Only a keymap without the NumLock name
+/// needs a key stroke, so every other run is spared loading it and the
+/// library it pulls in. It stays loaded until the process ends: closing the
+/// display calls back into it.
+class TXTestLibrary {
+public:
+    bool QueryExtension(Display* Dpy)
+    {
+        int Event = 0;
+        int Error = 0;
+        int Major = 0;
+        int Minor = 0;
+        return Load() && FQueryExtension(Dpy, &Event, &Error, &Major, &Minor) != 0;
+    }
+
+    void FakeKeyEvent(Display* Dpy, unsigned Keycode, bool bPress)
+    {
+        if (Load())
+            FFakeKeyEvent(Dpy, Keycode, bPress ? True : False, CurrentTime);
+    }
+
+private:
+    using TQueryExtension = decltype(&XTestQueryExtension);
+    using TFakeKeyEvent = decltype(&XTestFakeKeyEvent);
+
+    bool Load()
+    {
+        if (!FTried) {
+            FTried = true;
+            void* Handle = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+            if (Handle != nullptr) {
+                FQueryExtension = reinterpret_cast<TQueryExtension>(dlsym(Handle, "XTestQueryExtension"));
+                FFakeKeyEvent = reinterpret_cast<TFakeKeyEvent>(dlsym(Handle, "XTestFakeKeyEvent"));
+            }
+        }
+        return FQueryExtension != nullptr && FFakeKeyEvent != nullptr;
+    }
+
+    bool FTried = false;
+    TQueryExtension FQueryExtension = nullptr;
+    TFakeKeyEvent FFakeKeyEvent = nullptr;
+};
 
 class TXlibDisplay final : public TXDisplay {
 public:
@@ -41,20 +85,12 @@ public:
         return XkbQueryExtension(FDpy, &Opcode, &Event, &Error, &Major, &Minor) != 0;
     }
 
-    bool QueryXTest() override
-    {
-        int Event = 0;
-        int Error = 0;
-        int Major = 0;
-        int Minor = 0;
-        return XTestQueryExtension(FDpy, &Event, &Error, &Major, &Minor) != 0;
-    }
+    bool QueryXTest() override { return FXTest.QueryExtension(FDpy); }
 
     TVirtualModifiers VirtualModifiers() override
     {
         TVirtualModifiers Mods;
-        // The keysyms come in the same request, for KeysymToKeycode.
-        FXkb = XkbGetMap(FDpy, XkbVirtualModsMask | XkbKeySymsMask, XkbUseCoreKbd);
+        FXkb = XkbGetMap(FDpy, XkbVirtualModsMask, XkbUseCoreKbd);
         if (FXkb == nullptr || FXkb->server == nullptr)
             return Mods;
         if (XkbGetNames(FDpy, XkbVirtualModNamesMask, FXkb) != Success || FXkb->names == nullptr)
@@ -85,16 +121,6 @@ public:
 
     unsigned KeysymToKeycode(unsigned long Keysym) override
     {
-        if (FXkb != nullptr && FXkb->map != nullptr && FXkb->map->key_sym_map != nullptr) {
-            for (int Keycode = FXkb->min_key_code; Keycode <= FXkb->max_key_code; ++Keycode) {
-                const KeySym* Syms = XkbKeySymsPtr(FXkb, Keycode);
-                for (int N = 0; N < XkbKeyNumSyms(FXkb, Keycode); ++N) {
-                    if (Syms[N] == Keysym)
-                        return static_cast<unsigned>(Keycode);
-                }
-            }
-            return 0;
-        }
         if (FCoreKeysyms == nullptr) {
             XDisplayKeycodes(FDpy, &FMinKeycode, &FMaxKeycode);
             FCoreKeysyms = XGetKeyboardMapping(FDpy, static_cast<KeyCode>(FMinKeycode), FMaxKeycode - FMinKeycode + 1,
@@ -164,10 +190,7 @@ public:
         XkbLockModifiers(FDpy, XkbUseCoreKbd, Affect, Values);
     }
 
-    void FakeKeyEvent(unsigned Keycode, bool bPress) override
-    {
-        XTestFakeKeyEvent(FDpy, Keycode, bPress ? True : False, CurrentTime);
-    }
+    void FakeKeyEvent(unsigned Keycode, bool bPress) override { FXTest.FakeKeyEvent(FDpy, Keycode, bPress); }
 
     void Flush() override { XFlush(FDpy); }
 
@@ -179,6 +202,7 @@ private:
     int FMaxKeycode = 0;
     int FKeysymsPerKeycode = 0;
     XModifierKeymap* FModifierMap = nullptr;
+    TXTestLibrary FXTest;
 };
 
 }  // namespace

@@ -1,8 +1,9 @@
-// What std::terminate says before it aborts, in the MinGW build. libstdc++'s
-// own handler names the error's type through the C++ name demangler, which,
-// with the printf it uses, brings a third of the program's size along. This
-// definition under the same name keeps the library's out of the link and says
-// the same, less the type's name.
+// What std::terminate says before it aborts, in the programs that link
+// libstdc++ in: Brimsel.exe and the Linux program. libstdc++'s own handler
+// names the error's type through the C++ name demangler, which, with the
+// printf it uses, brings a third of the program's size along. This definition
+// under the same name keeps the library's out of the link and says the same,
+// less the type's name.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
