@@ -1,19 +1,6 @@
 #include "lock_keys.h"
 
-namespace {
-
-constexpr std::uint8_t VK_CAPITAL = 0x14;
-constexpr std::uint8_t VK_NUMLOCK = 0x90;
-constexpr std::uint8_t VK_SCROLL = 0x91;
-
-constexpr unsigned MAPVK_VK_TO_VSC = 0;
-constexpr std::uint32_t KEYEVENTF_EXTENDEDKEY = 1;
-constexpr std::uint32_t KEYEVENTF_KEYUP = 2;
-constexpr std::uint32_t VER_PLATFORM_WIN32_NT = 2;
-
-constexpr std::uint8_t ToggleBit = 0x01;
-
-}  // namespace
+#include "virtual_keys.h"
 
 void SetLedState(TKeyboardApi& Keyboard, TKeyType KeyCode, bool bOn)
 {
@@ -32,7 +19,7 @@ void SetLedState(TKeyboardApi& Keyboard, TKeyType KeyCode, bool bOn)
     if (Keyboard.Win32Platform() == VER_PLATFORM_WIN32_NT) {
         // Only the toggle bit says whether the key is on; the held-down bit
         // must not make an already-on key be toggled off.
-        if ((KBState[Code] & ToggleBit) == Wanted)
+        if ((KBState[Code] & KeyToggledBit) == Wanted)
             return;
         Keyboard.keybd_event(Code, static_cast<std::uint8_t>(Keyboard.MapVirtualKeyW(Code, MAPVK_VK_TO_VSC)),
                              KEYEVENTF_EXTENDEDKEY, 0);

@@ -1,5 +1,5 @@
-// The Windows codes the keyboard seam speaks in, for the platform layers that
-// have no windows.h to take them from.
+// The Windows codes the keyboard seam speaks in, for lock-key control and for
+// the platform layers that have no windows.h to take them from.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@ constexpr std::uint8_t VK_NUMLOCK = 0x90;
 constexpr std::uint8_t VK_SCROLL = 0x91;
 
 constexpr unsigned MAPVK_VK_TO_VSC = 0;
+constexpr std::uint32_t KEYEVENTF_EXTENDEDKEY = 1;
 constexpr std::uint32_t KEYEVENTF_KEYUP = 2;
 
 /// The platform identifiers that tell lock-key control which way to go: the
