@@ -45,9 +45,7 @@ TEST_P(CommandLineTest, SplitsJudgesAndActs)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CommandLineTest, testing::ValuesIn(CommandLineCases),
-                         [](const testing::TestParamInfo<TCommandLineCase>& Info) {
-                             return std::string(Info.param.Name);
-                         });
+                         testing::PrintToStringParamName());
 
 TEST(ParamStr, OutOfRangeIsEmpty)
 {

@@ -40,7 +40,6 @@ TEST_P(ParamsFromArgvTest, Items)
     EXPECT_EQ(ParamsFromArgv(static_cast<int>(Case.Argv.size()), Argv.data()), Case.Params);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ParamsFromArgvTest, testing::ValuesIn(Cases),
-                         [](const testing::TestParamInfo<TCase>& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, ParamsFromArgvTest, testing::ValuesIn(Cases), testing::PrintToStringParamName());
 
 }  // namespace

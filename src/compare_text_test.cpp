@@ -39,8 +39,7 @@ TEST_P(CompareTextTest, FoldsOnlyAsciiLetters)
     EXPECT_EQ(CompareText(Case.S2, Case.S1) == 0, Case.Equal);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CompareTextTest, testing::ValuesIn(Cases),
-                         [](const testing::TestParamInfo<TCase>& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, CompareTextTest, testing::ValuesIn(Cases), testing::PrintToStringParamName());
 
 TEST(CompareText, OrdersLikeUpperCase)
 {

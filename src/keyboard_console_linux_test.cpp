@@ -97,8 +97,7 @@ TEST_P(ConsoleKeyboardTest, WrittenFlags)
     EXPECT_EQ(Keyboard.Win32Platform(), 1U);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ConsoleKeyboardTest, testing::ValuesIn(Cases),
-                         [](const testing::TestParamInfo<TCase>& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, ConsoleKeyboardTest, testing::ValuesIn(Cases), testing::PrintToStringParamName());
 
 TEST(ConsoleKeyboard, LockSwitchedSinceTheReadIsKept)
 {
@@ -169,6 +168,6 @@ TEST_P(OpenConsoleKeyboardTest, ChosenTerminal)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OpenConsoleKeyboardTest, testing::ValuesIn(OpenCases),
-                         [](const testing::TestParamInfo<TOpenCase>& Info) { return std::string(Info.param.Name); });
+                         testing::PrintToStringParamName());
 
 }  // namespace

@@ -104,8 +104,7 @@ TEST_P(LinuxKeyboardTest, ChoiceAtFirstUse)
     EXPECT_EQ(Sources.Calls, Case.Calls) << "opened once, the console only without a display";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LinuxKeyboardTest, testing::ValuesIn(Cases),
-                         [](const testing::TestParamInfo<TCase>& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, LinuxKeyboardTest, testing::ValuesIn(Cases), testing::PrintToStringParamName());
 
 // The keyboard is handed to the program before the main block's handler is
 // set up, so the error must come from inside it to be reported.

@@ -232,8 +232,7 @@ TEST_P(X11KeyboardTest, RequestsInOrder)
     EXPECT_EQ(Log, Case.Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, X11KeyboardTest, testing::ValuesIn(Cases),
-                         [](const testing::TestParamInfo<TCase>& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, X11KeyboardTest, testing::ValuesIn(Cases), testing::PrintToStringParamName());
 
 TEST(X11Keyboard, StateBytesCarryToggleAndHeldBits)
 {

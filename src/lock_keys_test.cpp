@@ -82,7 +82,6 @@ TEST_P(SetLedStateTest, CallsAndWrittenState)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SetLedStateTest, testing::ValuesIn(Cases),
-                         [](const testing::TestParamInfo<TCase>& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, SetLedStateTest, testing::ValuesIn(Cases), testing::PrintToStringParamName());
 
 }  // namespace

@@ -79,8 +79,7 @@ TEST_P(RunProgramTest, OutputsAndStatus)
     EXPECT_LE(StdOut.Opens, 1) << "standard output is opened once";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RunProgramTest, testing::ValuesIn(Cases),
-                         [](const testing::TestParamInfo<TCase>& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, RunProgramTest, testing::ValuesIn(Cases), testing::PrintToStringParamName());
 
 TEST(RunProgram, ConsoleGetsEachUsageLineAsItEnds)
 {

@@ -42,8 +42,7 @@ TEST_P(Utf8DecodeTest, Text)
     EXPECT_EQ(Utf8ToText(Case.Bytes), Case.Text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Utf8DecodeTest, testing::ValuesIn(DecodeCases),
-                         [](const testing::TestParamInfo<TDecodeCase>& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, Utf8DecodeTest, testing::ValuesIn(DecodeCases), testing::PrintToStringParamName());
 
 TEST(Utf8, EncodesAndRoundTrips)
 {
