@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include "Brimsel.h"
+#include "ascii_text.h"
 #include "exceptions.h"
 #include "text_file.h"
 
@@ -26,14 +27,6 @@ void ReportUnhandled(TOutputDevice& StdErr, std::u16string_view ClassName, std::
         StdErr.Write(StdErr.Encode(Line));
     } catch (...) {
     }
-}
-
-std::u16string AsciiToText(std::string_view S)
-{
-    std::u16string Text;
-    for (const char C : S)
-        Text += static_cast<char16_t>(static_cast<unsigned char>(C));
-    return Text;
 }
 
 }  // namespace

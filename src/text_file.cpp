@@ -1,15 +1,10 @@
 #include "text_file.h"
 
+#include "ascii_text.h"
 #include "exceptions.h"
 
 #include <algorithm>
 #include <string>
-
-namespace {
-
-std::u16string AsciiToText(const std::string& S) { return {S.begin(), S.end()}; }
-
-}  // namespace
 
 void TTextFile::OpenOnce()
 {
