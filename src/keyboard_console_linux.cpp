@@ -53,10 +53,10 @@ bool TConsoleKeyboard::SetKeyboardState(const TKeyboardState& KBState)
         return false;
     std::uint8_t Wanted = Flags;
     for (const TLockFlag& Lock : LockFlags) {
-        const std::uint8_t On = KBState[Lock.Vk] & KeyToggledBit;
-        if (FLastRead && ((*FLastRead)[Lock.Vk] & KeyToggledBit) == On)
+        if (!ToggleChanged(FLastRead, KBState, Lock.Vk))
             continue;
-        Wanted = static_cast<std::uint8_t>(On != 0 ? Wanted | Lock.Flag : Wanted & ~Lock.Flag);
+        const bool bOn = (KBState[Lock.Vk] & KeyToggledBit) != 0;
+        Wanted = static_cast<std::uint8_t>(bOn ? Wanted | Lock.Flag : Wanted & ~Lock.Flag);
     }
     if (Wanted == Flags)
         return true;

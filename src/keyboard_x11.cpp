@@ -99,16 +99,13 @@ bool TX11Keyboard::SetKeyboardState(const TKeyboardState& KBState)
 {
     if (!FWritesState)
         return false;
-    // Only the locks whose toggle bit the caller changed are written, so that
-    // a lock someone else switched since the read is left alone.
     unsigned Affect = 0;
     unsigned Values = 0;
     for (const TLockKey& Key : FKeys) {
-        const std::uint8_t On = KBState[Key.Vk] & KeyToggledBit;
-        if (Key.Mask == 0 || (FLastRead && ((*FLastRead)[Key.Vk] & KeyToggledBit) == On))
+        if (Key.Mask == 0 || !ToggleChanged(FLastRead, KBState, Key.Vk))
             continue;
         Affect |= Key.Mask;
-        if (On != 0)
+        if ((KBState[Key.Vk] & KeyToggledBit) != 0)
             Values |= Key.Mask;
     }
     if (Affect == 0)
