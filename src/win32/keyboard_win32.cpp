@@ -1,6 +1,6 @@
 // The keyboard on Windows: user32's keyboard functions, and the platform
 // identifier from the version query made once at start-up.
-#include "keyboard.h"
+#include "lock_keys_user32.h"
 
 #include <windows.h>
 
@@ -48,8 +48,9 @@ public:
 
 }  // namespace
 
-TKeyboardApi& SystemKeyboard()
+TLockKeys& SystemLockKeys()
 {
     static TWin32Keyboard Keyboard;
-    return Keyboard;
+    static TUser32LockKeys LockKeys(Keyboard);
+    return LockKeys;
 }

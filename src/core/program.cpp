@@ -31,12 +31,12 @@ void ReportUnhandled(TOutputDevice& StdErr, std::u16string_view ClassName, std::
 
 }  // namespace
 
-int RunProgram(const TParams& Params, TOutputDevice& StdOut, TOutputDevice& StdErr, TKeyboardApi& Keyboard)
+int RunProgram(const TParams& Params, TOutputDevice& StdOut, TOutputDevice& StdErr, TLockKeys& LockKeys)
 {
     TTextFile Output(StdOut);
     int Status = ExitFailure;
     try {
-        Status = BrimselMain(Params, Output, Keyboard);
+        Status = BrimselMain(Params, Output, LockKeys);
     } catch (const Exception& Escaped) {
         ReportUnhandled(StdErr, Escaped.ClassName(), Escaped.Message());
     } catch (const std::bad_alloc&) {

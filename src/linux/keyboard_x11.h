@@ -1,20 +1,16 @@
-// The keyboard of an X11 display, behind the keyboard seam. A lock key's state
+// The keyboard of an X11 display, behind the lock-key seam. A lock key's state
 // is read from XKB and written by locking or unlocking its modifier where the
 // keymap names that modifier; where it does not, the key is struck through
 // XTest instead.
 #pragma once
 
-#include "keyboard.h"
+#include "lock_keyboard.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-
-/// The 32 bytes of XQueryKeymap: bit (Keycode % 8) of byte (Keycode / 8) is set
-/// while that key is held down.
-using TKeysDown = std::array<std::uint8_t, 32>;
 
 /// A virtual modifier of the XKB keymap: its name (empty when it has none)
 /// and the real modifiers it stands for.
@@ -46,8 +42,6 @@ public:
     virtual unsigned LockedModifiers() = 0;
     /// The modifiers in effect as the core protocol reports them.
     virtual unsigned CoreModifiers() = 0;
-    /// Which keys are held down.
-    virtual TKeysDown QueryKeymap() = 0;
     /// Locks the modifiers in Affect that are in Values and unlocks the others (XKB only).
     virtual void LockModifiers(unsigned Affect, unsigned Values) = 0;
     /// Sends a synthesized press or release of Keycode (XTest only).
@@ -60,36 +54,32 @@ public:
 std::unique_ptr<TXDisplay> OpenXDisplay(const std::string& Name);
 
 /// The keyboard of one X display. Which way a key is changed is settled when
-/// it is made: the state is written where XKB knows the NumLock modifier by
-/// name (Win32Platform 1), a key stroke is synthesized where only XTest can
-/// change it (Win32Platform 2). Raises EKeyboardError when neither works.
-class TX11Keyboard final : public TKeyboardApi {
+/// it is made: the lock is written where XKB knows the NumLock modifier by
+/// name, the key is struck through XTest where it does not.
+class TX11Keyboard final : public TLockKeyboard {
 public:
     TX11Keyboard(std::unique_ptr<TXDisplay> Display, const std::string& DisplayName);
 
-    bool GetKeyboardState(TKeyboardState& KBState) override;
-    bool SetKeyboardState(const TKeyboardState& KBState) override;
-    unsigned MapVirtualKeyW(unsigned Code, unsigned MapType) override;
-    void keybd_event(std::uint8_t Vk, std::uint8_t Scan, std::uint32_t Flags, std::uintptr_t ExtraInfo) override;
-    std::uint32_t Win32Platform() override;
+    bool IsOn(TKeyType Key) override;
+    void Put(TKeyType Key, bool bOn) override;
 
 private:
     /// What the keyboard knows of one lock key.
     struct TLockKey {
-        std::uint8_t Vk;
         unsigned long Keysym;
         unsigned Mask = 0;  // the real modifiers that hold the lock; 0 when unknown
         std::optional<unsigned> Keycode;  // looked up on first need
     };
 
     unsigned KeycodeOf(TLockKey& Key);
-    TLockKey* KeyOfVk(unsigned Vk);
+    TLockKey& KeyOf(TKeyType Key);
 
     std::unique_ptr<TXDisplay> FDisplay;
+    std::string FDisplayName;
     bool FWritesState = false;
-    std::optional<bool> FHasXTest;
     std::array<TLockKey, 3> FKeys;
-    // The toggle bits the last GetKeyboardState saw, so that a write changes
-    // only the keys the caller changed.
-    std::optional<TKeyboardState> FLastRead;
 };
+
+/// The keyboard of the X display Name; raises EKeyboardError when it cannot
+/// be opened.
+std::unique_ptr<TLockKeyboard> OpenX11Keyboard(const std::string& Name);

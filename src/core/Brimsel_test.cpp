@@ -23,24 +23,22 @@ TEST_P(CommandLineTest, SplitsJudgesAndActs)
         EXPECT_EQ(ParamStr(Params, static_cast<int>(I + 1)), Case.Arguments[I]) << "argument " << I + 1;
 
     TFakeDevice Device;
-    TFakeKeyboard Keyboard;
-    Keyboard.PlatformId = 1;  // the direct write shows the wanted state in one byte
-    Keyboard.State[144] = 0x55;
+    TFakeLockKeys LockKeys;
     int Status = -1;
     {
         TTextFile Output(Device);
-        Status = BrimselMain(Params, Output, Keyboard);
+        Status = BrimselMain(Params, Output, LockKeys);
         Output.Close();
     }
     EXPECT_EQ(Status, ExitSuccess);
 
     if (Case.Outcome == Usage) {
         EXPECT_EQ(Device.Accepted, UsageBytes);
-        EXPECT_TRUE(Keyboard.Calls.empty());
+        EXPECT_TRUE(LockKeys.Calls.empty());
     } else {
         EXPECT_EQ(Device.Opens, 0) << "nothing may be written on success";
-        EXPECT_EQ(Keyboard.Calls, (std::vector<std::string>{"GetKeyboardState", "SetKeyboardState"}));
-        EXPECT_EQ(Keyboard.Written[144], Case.Outcome == On ? 1 : 0);
+        const std::string Wanted = Case.Outcome == On ? "SetLedState(1,true)" : "SetLedState(1,false)";
+        EXPECT_EQ(LockKeys.Calls, std::vector<std::string>{Wanted});
     }
 }
 

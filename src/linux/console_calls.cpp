@@ -1,6 +1,7 @@
 // The console keyboard's system calls: the keyboard ioctls of linux/kd.h.
-#include "keyboard_console_linux.h"
+#include "keyboard_console.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <linux/kd.h>
 #include <sys/ioctl.h>
@@ -22,18 +23,18 @@ public:
         return Type == KB_101 || Type == KB_84;
     }
 
-    bool GetKbLed(int Fd, std::uint8_t& Flags) override
+    int GetKbLed(int Fd, std::uint8_t& Flags) override
     {
         unsigned char Value = 0;
         if (ioctl(Fd, KDGKBLED, &Value) != 0)
-            return false;
+            return errno;
         Flags = Value;
-        return true;
+        return 0;
     }
 
-    bool SetKbLed(int Fd, std::uint8_t Flags) override
+    int SetKbLed(int Fd, std::uint8_t Flags) override
     {
-        return ioctl(Fd, KDSKBLED, static_cast<unsigned long>(Flags)) == 0;
+        return ioctl(Fd, KDSKBLED, static_cast<unsigned long>(Flags)) == 0 ? 0 : errno;
     }
 
     void Close(int Fd) override { close(Fd); }

@@ -175,16 +175,6 @@ public:
         return Mask & 0xFF;
     }
 
-    TKeysDown QueryKeymap() override
-    {
-        char Keys[32] = {};
-        XQueryKeymap(FDpy, Keys);
-        TKeysDown Down{};
-        for (std::size_t N = 0; N < Down.size(); ++N)
-            Down[N] = static_cast<std::uint8_t>(Keys[N]);
-        return Down;
-    }
-
     void LockModifiers(unsigned Affect, unsigned Values) override
     {
         XkbLockModifiers(FDpy, XkbUseCoreKbd, Affect, Values);

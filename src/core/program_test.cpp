@@ -68,10 +68,10 @@ TEST_P(RunProgramTest, OutputsAndStatus)
     StdOut.WriteResults = Case.StdOutResults;
     TFakeDevice StdErr;
     StdErr.Kind = TDeviceKind::dkCharacter;
-    TFakeKeyboard Keyboard;
-    Keyboard.OnGetKeyboardState = Case.KeyboardFault;
+    TFakeLockKeys LockKeys;
+    LockKeys.OnSetLedState = Case.KeyboardFault;
 
-    const int Status = RunProgram(SplitCommandLine(Case.CommandLine), StdOut, StdErr, Keyboard);
+    const int Status = RunProgram(SplitCommandLine(Case.CommandLine), StdOut, StdErr, LockKeys);
 
     EXPECT_EQ(Status, Case.Status);
     EXPECT_EQ(StdOut.Accepted, Case.StdOut);
@@ -86,8 +86,8 @@ TEST(RunProgram, ConsoleGetsEachUsageLineAsItEnds)
     TFakeDevice StdOut;
     StdOut.Kind = TDeviceKind::dkCharacter;
     TFakeDevice StdErr;
-    TFakeKeyboard Keyboard;
-    RunProgram(SplitCommandLine(u"Brimsel"), StdOut, StdErr, Keyboard);
+    TFakeLockKeys LockKeys;
+    RunProgram(SplitCommandLine(u"Brimsel"), StdOut, StdErr, LockKeys);
     EXPECT_EQ(StdOut.Writes, (std::vector<std::string>{"\r\n", "Skriv : Brimsel <ON/OFF>\r\n", "\r\n",
                                                        "Eks : Brimsel ON\r\n", "\r\n"}));
 }

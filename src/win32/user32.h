@@ -1,6 +1,6 @@
-// The seam between lock-key control and the operating system: the keyboard
-// functions it calls, under their Windows names, and the platform identifier
-// that chooses how a key is changed.
+// The seam between lock-key control on Windows and user32: the keyboard
+// functions it calls, under their own names, and the platform identifier that
+// chooses how a key is changed.
 #pragma once
 
 #include <array>
@@ -23,6 +23,3 @@ public:
     /// means the key is changed by a synthesized stroke.
     virtual std::uint32_t Win32Platform() = 0;
 };
-
-/// The system's keyboard for this run; each platform layer implements it.
-TKeyboardApi& SystemKeyboard();

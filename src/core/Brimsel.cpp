@@ -22,15 +22,15 @@ constexpr std::u16string_view UsageLines[] = {
 
 bool Matches(const std::u16string& Argument, std::u16string_view Word) { return CompareText(Argument, Word) == 0; }
 
-void DoWork(const TParams& Params, TTextFile& Output, TKeyboardApi& Keyboard)
+void DoWork(const TParams& Params, TTextFile& Output, TLockKeys& LockKeys)
 {
     const bool Accepted =
         ParamCount(Params) == 1 && (Matches(ParamStr(Params, 1), WordOn) || Matches(ParamStr(Params, 1), WordOff));
     if (Accepted) {
         if (Matches(ParamStr(Params, 1), WordOn))
-            SetLedState(Keyboard, ktNumLock, true);
+            LockKeys.SetLedState(ktNumLock, true);
         else if (Matches(ParamStr(Params, 1), WordOff))
-            SetLedState(Keyboard, ktNumLock, false);
+            LockKeys.SetLedState(ktNumLock, false);
         return;
     }
     for (const std::u16string_view Line : UsageLines)
@@ -39,11 +39,11 @@ void DoWork(const TParams& Params, TTextFile& Output, TKeyboardApi& Keyboard)
 
 }  // namespace
 
-int BrimselMain(const TParams& Params, TTextFile& Output, TKeyboardApi& Keyboard)
+int BrimselMain(const TParams& Params, TTextFile& Output, TLockKeys& LockKeys)
 {
     try {
         try {
-            DoWork(Params, Output, Keyboard);
+            DoWork(Params, Output, LockKeys);
         } catch (const std::bad_alloc&) {
             throw EOutOfMemory();
         }

@@ -1,7 +1,7 @@
 // The Windows entry point: the raw command line from GetCommandLineW, split by
 // the program's own rules rather than the C runtime's argv.
 #include "command_line.h"
-#include "keyboard.h"
+#include "lock_keys.h"
 #include "output_device.h"
 #include "program.h"
 
@@ -13,5 +13,5 @@ int wmain(int /*argc*/, wchar_t** /*argv*/)
 {
     const auto* Raw = reinterpret_cast<const char16_t*>(GetCommandLineW());
     const TParams Params = SplitCommandLine(Raw != nullptr ? std::u16string_view(Raw) : std::u16string_view());
-    return RunProgram(Params, StdOutputDevice(), StdErrorDevice(), SystemKeyboard());
+    return RunProgram(Params, StdOutputDevice(), StdErrorDevice(), SystemLockKeys());
 }

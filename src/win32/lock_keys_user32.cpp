@@ -1,4 +1,4 @@
-#include "lock_keys.h"
+#include "lock_keys_user32.h"
 
 #include "virtual_keys.h"
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "command_line.h"
-#include "keyboard.h"
+#include "lock_keys.h"
 #include "text_file.h"
 
 /// Exit status of a run that did its work or printed the usage text.
@@ -13,4 +13,4 @@ constexpr int ExitFailure = 1;
 /// Switches Num Lock as the command line asks, or writes the usage text.
 /// An error of the Exception family is reported as one line on Output and
 /// ends the run with ExitFailure; anything else is left to the caller.
-int BrimselMain(const TParams& Params, TTextFile& Output, TKeyboardApi& Keyboard);
+int BrimselMain(const TParams& Params, TTextFile& Output, TLockKeys& LockKeys);

@@ -1,6 +1,6 @@
 // The entry point on POSIX systems: the arguments as the shell gives them.
 #include "command_line_posix.h"
-#include "keyboard.h"
+#include "lock_keys.h"
 #include "output_device.h"
 #include "program.h"
 
@@ -12,5 +12,5 @@ int main(int argc, char** argv)
     // file knows how to treat, not as a signal that ends the process.
     std::signal(SIGPIPE, SIG_IGN);
     const TParams Params = ParamsFromArgv(argc, argv);
-    return RunProgram(Params, StdOutputDevice(), StdErrorDevice(), SystemKeyboard());
+    return RunProgram(Params, StdOutputDevice(), StdErrorDevice(), SystemLockKeys());
 }

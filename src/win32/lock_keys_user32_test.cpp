@@ -1,6 +1,6 @@
-#include "lock_keys.h"
+#include "lock_keys_user32.h"
 
-#include "test_fakes.h"
+#include "user32_fake.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "command_line.h"
-#include "keyboard.h"
+#include "lock_keys.h"
 #include "output_device.h"
 
 /// Runs the main block, reports an error that escapes it on StdErr, writes
 /// out what standard output still holds, and returns the exit status.
-int RunProgram(const TParams& Params, TOutputDevice& StdOut, TOutputDevice& StdErr, TKeyboardApi& Keyboard);
+int RunProgram(const TParams& Params, TOutputDevice& StdOut, TOutputDevice& StdErr, TLockKeys& LockKeys);
