@@ -8,8 +8,10 @@
 
 extern "C" {
 
-// Read by every protected function on entry and compared on return.
-std::uintptr_t __stack_chk_guard = 0x2f8a6c95U;  // NOLINT(bugprone-reserved-identifier): the name GCC calls
+// Read by every protected function on entry and compared on return; GCC
+// reads it by this name, and it is set once, before wmain.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cppcoreguidelines-avoid-non-const-global-variables)
+std::uintptr_t __stack_chk_guard = 0x2f8a6c95U;
 
 // A protected function found its copy of the guard overwritten: the stack is
 // not to be trusted, so the process ends at once, with the status Windows
