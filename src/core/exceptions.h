@@ -27,7 +27,9 @@ public:
     std::u16string_view ClassName() const override { return u"EInOutError"; }
 };
 
-/// Memory ran out; the start-up turns std::bad_alloc into this.
+/// Memory ran out: the main block (BrimselMain) turns a std::bad_alloc from
+/// its work into this and reports it as its one error line; a std::bad_alloc
+/// that escapes the main block is reported under this name by RunProgram.
 class EOutOfMemory : public Exception {
 public:
     EOutOfMemory() : Exception(u"Out of memory") {}

@@ -4,6 +4,7 @@
 // differs and read back afterwards.
 #include "lock_keys_linux.h"
 
+#include "Brimsel.h"
 #include "keyboard_error.h"
 #include "program.h"
 #include "test_fakes.h"
@@ -193,7 +194,7 @@ TEST(LinuxLockKeys, NoKeyboardIsReportedAsTheErrorLine)
 
     const int Status = RunProgram(SplitCommandLine(u"Brimsel ON"), StdOut, StdErr, LockKeys);
 
-    EXPECT_EQ(Status, 1);
+    EXPECT_EQ(Status, ExitFailure);
     EXPECT_EQ(StdOut.Accepted, "EKeyboardError: No keyboard to switch: DISPLAY names no X display, and neither "
                                "standard input nor /dev/tty is a virtual terminal\r\n");
     EXPECT_EQ(StdErr.Accepted, "");
@@ -208,7 +209,7 @@ TEST(LinuxLockKeys, ControlCharactersInAMessageKeepItOneLine)
     TFakeDevice StdOut;
     TFakeDevice StdErr;
 
-    EXPECT_EQ(RunProgram(SplitCommandLine(u"Brimsel ON"), StdOut, StdErr, LockKeys), 1);
+    EXPECT_EQ(RunProgram(SplitCommandLine(u"Brimsel ON"), StdOut, StdErr, LockKeys), ExitFailure);
     EXPECT_EQ(StdOut.Accepted, "EKeyboardError: Cannot connect to the X display :3??[2Jfake\r\n");
 }
 

@@ -19,7 +19,8 @@ public:
     virtual bool SetKeyboardState(const TKeyboardState& KBState) = 0;
     virtual unsigned MapVirtualKeyW(unsigned Code, unsigned MapType) = 0;
     virtual void keybd_event(std::uint8_t Vk, std::uint8_t Scan, std::uint32_t Flags, std::uintptr_t ExtraInfo) = 0;
-    /// The platform identifier the version query reported at start-up; 2
-    /// means the key is changed by a synthesized stroke.
+    /// The platform identifier the version query reported at start-up, 0 if
+    /// it failed; VER_PLATFORM_WIN32_NT means the key is changed by a
+    /// synthesized stroke.
     virtual std::uint32_t Win32Platform() = 0;
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "user32.h"
+#include "virtual_keys.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,7 +14,7 @@
 class TFakeKeyboard final : public TKeyboardApi {
 public:
     TKeyboardState State{};
-    std::uint32_t PlatformId = 2;
+    std::uint32_t PlatformId = VER_PLATFORM_WIN32_NT;
     unsigned ScanCodeBase = 0x45;  // the scan code handed out is this plus the lookup's number
     std::function<void()> OnGetKeyboardState;  // may throw, to provoke errors
     std::vector<std::string> Calls;

@@ -12,8 +12,10 @@ constexpr unsigned MAPVK_VK_TO_VSC = 0;
 constexpr std::uint32_t KEYEVENTF_EXTENDEDKEY = 1;
 constexpr std::uint32_t KEYEVENTF_KEYUP = 2;
 
-/// The platform identifier of the NT family, where a key is changed by a
-/// synthesized stroke; every other identifier has the key-state table written.
+/// The platform identifiers of the version query. On the NT family a key is
+/// changed by a synthesized stroke; every other identifier, and a failed query
+/// (which leaves 0), has the key-state table written.
+constexpr std::uint32_t VER_PLATFORM_WIN32_WINDOWS = 1;
 constexpr std::uint32_t VER_PLATFORM_WIN32_NT = 2;
 
 /// Bit 0 of a key-state byte: the toggle key is on.
