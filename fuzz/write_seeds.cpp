@@ -1,6 +1,6 @@
-// Writes the fuzz target's seed corpus: one file per row of the unit tests'
-// command-line table, named after the row, each code unit as two bytes, low
-// byte first.
+// Writes the fuzz target's seed corpus: one file per row of the tests' table
+// of command lines (command_line_cases.h), named after the row, each code unit
+// as two bytes, low byte first.
 #include "command_line_cases.h"
 
 #include <cstddef>

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <new>
 #include <stdexcept>
@@ -88,8 +89,16 @@ TEST(RunProgram, ConsoleGetsEachUsageLineAsItEnds)
     TFakeDevice StdErr;
     TFakeLockKeys LockKeys;
     RunProgram(SplitCommandLine(u"Brimsel"), StdOut, StdErr, LockKeys);
-    EXPECT_EQ(StdOut.Writes, (std::vector<std::string>{"\r\n", "Skriv : Brimsel <ON/OFF>\r\n", "\r\n",
-                                                       "Eks : Brimsel ON\r\n", "\r\n"}));
+
+    std::vector<std::string> Lines;
+    for (std::size_t Start = 0; Start < UsageBytes.size();) {
+        const std::size_t LineEnd = UsageBytes.find("\r\n", Start);
+        ASSERT_NE(LineEnd, std::string::npos) << "every usage line ends with CR LF";
+        Lines.push_back(UsageBytes.substr(Start, LineEnd + 2 - Start));
+        Start = LineEnd + 2;
+    }
+    ASSERT_EQ(Lines.size(), 5U) << "the usage text is five lines, each ended by CR LF";
+    EXPECT_EQ(StdOut.Writes, Lines);
 }
 
 }  // namespace
