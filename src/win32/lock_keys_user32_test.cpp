@@ -1,3 +1,6 @@
+// Lock-key control over user32, with a recording fake: the calls made for each
+// platform, key and starting state, and the key-state table written where the
+// stroke is not used.
 #include "lock_keys_user32.h"
 
 #include "user32_fake.h"
