@@ -15,5 +15,5 @@ foreach(Part MAJOR MINOR PATCH TWEAK)
 endforeach()
 list(JOIN BRIMSEL_RC_VERSION "," BRIMSEL_RC_VERSION)
 
-configure_file(${PROJECT_SOURCE_DIR}/src/version_win32.rc.in ${PROJECT_BINARY_DIR}/src/version_win32.rc @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/src/win32/version_win32.rc.in ${PROJECT_BINARY_DIR}/src/version_win32.rc @ONLY)
 target_sources(Brimsel PRIVATE ${PROJECT_BINARY_DIR}/src/version_win32.rc)

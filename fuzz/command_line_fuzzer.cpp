@@ -145,23 +145,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
 
     TFakeDevice StdOut;
     TFakeDevice StdErr;
-    TFakeKeyboard Keyboard;
-    Keyboard.PlatformId = 1;  // the direct write shows the wanted state in one byte
-    Keyboard.State[144] = 0x55;
-    const int Status = RunProgram(Params, StdOut, StdErr, Keyboard);
+    TFakeLockKeys LockKeys;
+    const int Status = RunProgram(Params, StdOut, StdErr, LockKeys);
 
     Require(Status == 0, "a run with working fakes ends with a status other than 0");
     Require(StdErr.Writes.empty(), "something reached standard error");
     Require(StdOut.Accepted.empty() || StdOut.Accepted == UsageBytes, "standard output got other than the usage text");
-    const auto Reads = std::count(Keyboard.Calls.begin(), Keyboard.Calls.end(), "GetKeyboardState");
-    Require(Reads <= 1, "SetLedState was called more than once");
+    Require(LockKeys.Calls.size() <= 1, "SetLedState was called more than once");
     if (Expected == Usage) {
         Require(StdOut.Accepted == UsageBytes, "the usage text is missing");
-        Require(Keyboard.Calls.empty(), "the keyboard was touched on the usage path");
+        Require(LockKeys.Calls.empty(), "the keyboard was touched on the usage path");
     } else {
         Require(StdOut.Writes.empty() && StdOut.Opens == 0, "an accepted command line wrote output");
-        Require(Reads == 1, "an accepted command line did not switch the key");
-        Require(Keyboard.Written[144] == (Expected == On ? 1 : 0), "Num Lock was put into the wrong state");
+        Require(LockKeys.Calls.size() == 1, "an accepted command line did not switch the key");
+        Require(LockKeys.Calls.front() == (Expected == On ? "SetLedState(1,true)" : "SetLedState(1,false)"),
+                "Num Lock was put into the wrong state");
     }
     return 0;
 }

@@ -1,0 +1,73 @@
+#include "lock_keys_linux.h"
+
+#include "keyboard_console.h"
+#include "keyboard_error.h"
+#include "keyboard_x11.h"
+#include "utf8.h"
+
+#include <cstdlib>
+
+namespace {
+
+class TSystemSources final : public TKeyboardSources {
+public:
+    const char* DisplayName() override { return std::getenv("DISPLAY"); }
+
+    std::unique_ptr<TLockKeyboard> OpenX11(const std::string& Name) override { return OpenX11Keyboard(Name); }
+
+    std::unique_ptr<TLockKeyboard> OpenConsole() override { return OpenConsoleKeyboard(SystemConsoleCalls()); }
+};
+
+std::u16string_view StateWord(bool bOn) { return bOn ? u"on" : u"off"; }
+
+}  // namespace
+
+void TLinuxLockKeys::SetLedState(TKeyType KeyCode, bool bOn)
+{
+    // Any other value stands for Num Lock, as on Windows.
+    if (KeyCode != ktCapsLock && KeyCode != ktScrollLock)
+        KeyCode = ktNumLock;
+    TLockKeyboard& Keyboard = Connected();
+    if (Keyboard.IsOn(KeyCode) == bOn)
+        return;
+    Keyboard.Put(KeyCode, bOn);
+    // A keyboard may take a request and still leave the key as it was (a key
+    // held down, a keymap that ties the key to nothing); only the state read
+    // back tells.
+    if (Keyboard.IsOn(KeyCode) != bOn) {
+        std::u16string Message(LockKeyName(KeyCode));
+        Message += u" is still ";
+        Message += StateWord(!bOn);
+        Message += u" after switching it ";
+        Message += StateWord(bOn);
+        throw EKeyboardError(Message);
+    }
+}
+
+TLockKeyboard& TLinuxLockKeys::Connected()
+{
+    if (FKeyboard)
+        return *FKeyboard;
+    const char* Display = FSources.DisplayName();
+    if (Display != nullptr && *Display != '\0') {
+        // A display that is named but cannot be reached is an error, not a
+        // reason to switch some other keyboard instead.
+        FKeyboard = FSources.OpenX11(Display);
+        if (!FKeyboard)
+            throw EKeyboardError(u"Cannot open the X display " + Utf8ToText(Display) + u" that DISPLAY names");
+        return *FKeyboard;
+    }
+    FKeyboard = FSources.OpenConsole();
+    if (!FKeyboard) {
+        throw EKeyboardError(u"No keyboard to switch: DISPLAY names no X display, and neither standard input nor "
+                             u"/dev/tty is a virtual terminal");
+    }
+    return *FKeyboard;
+}
+
+TLockKeys& SystemLockKeys()
+{
+    static TSystemSources Sources;
+    static TLinuxLockKeys LockKeys(Sources);
+    return LockKeys;
+}
