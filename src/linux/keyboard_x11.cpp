@@ -23,9 +23,9 @@ unsigned RealModsNamed(const TVirtualModifiers& Mods, std::string_view Name)
 
 }  // namespace
 
-TX11Keyboard::TX11Keyboard(std::unique_ptr<TXDisplay> Display, const std::string& DisplayName)
+TX11Keyboard::TX11Keyboard(std::unique_ptr<TXDisplay> Display, std::string DisplayName)
     : FDisplay(std::move(Display)),
-      FDisplayName(DisplayName),
+      FDisplayName(std::move(DisplayName)),
       FKeys{{{XK_Caps_Lock, 0, {}}, {XK_Num_Lock, 0, {}}, {XK_Scroll_Lock, 0, {}}}}
 {
     if (FDisplay->QueryXkb()) {

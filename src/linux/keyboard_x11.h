@@ -58,7 +58,7 @@ std::unique_ptr<TXDisplay> OpenXDisplay(const std::string& Name);
 /// name, the key is struck through XTest where it does not.
 class TX11Keyboard final : public TLockKeyboard {
 public:
-    TX11Keyboard(std::unique_ptr<TXDisplay> Display, const std::string& DisplayName);
+    TX11Keyboard(std::unique_ptr<TXDisplay> Display, std::string DisplayName);
 
     bool IsOn(TKeyType Key) override;
     void Put(TKeyType Key, bool bOn) override;
