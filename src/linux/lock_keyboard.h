@@ -1,6 +1,6 @@
 // The seam between lock-key control on Linux and each way of reaching a
-// keyboard (an X display, a virtual terminal): a lock key is on or off, and
-// can be put on or off.
+// keyboard (a Wayland compositor, an X display, a virtual terminal): a lock key
+// is on or off, and can be put on or off.
 #pragma once
 
 #include "lock_keys.h"
@@ -14,6 +14,10 @@ class TLockKeyboard {
 public:
     virtual ~TLockKeyboard() = default;
 
+    /// Told first which state the run wants Key in, for a keyboard with a
+    /// standing setting that keyboards joining later take the key's state
+    /// from; most keyboards have none.
+    virtual void Keep(TKeyType /*Key*/, bool /*bOn*/) {}
     /// Whether Key is on now.
     virtual bool IsOn(TKeyType Key) = 0;
     /// Puts Key on (bOn true) or off, and returns once the keyboard has taken
