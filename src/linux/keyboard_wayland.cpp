@@ -1,7 +1,6 @@
 #include "keyboard_wayland.h"
 
 #include "keyboard_error.h"
-#include "sway_ipc.h"
 #include "utf8.h"
 
 #include <linux/input-event-codes.h>
@@ -65,15 +64,6 @@ TWaylandKeyboard::~TWaylandKeyboard()
 {
     for (int I = 0; I < FMade; ++I)
         FInput.Destroy(FDevices[I].Fd);
-}
-
-void TWaylandKeyboard::Keep(TKeyType Key, bool bOn)
-{
-    if (FSwaySocket.empty() || Key == ktScrollLock)
-        return;
-    std::string Command = Key == ktCapsLock ? "input type:keyboard xkb_capslock " : "input type:keyboard xkb_numlock ";
-    Command += bOn ? "enabled" : "disabled";
-    RunSwayCommand(FSockets, FSwaySocket, Command, CompositorBound);
 }
 
 bool TWaylandKeyboard::IsOn(TKeyType Key)
@@ -196,5 +186,5 @@ std::unique_ptr<TLockKeyboard> OpenWaylandKeyboard(TInputCalls& Input, TSocketCa
                              SystemReason(Error));
     }
     Sockets.Close(Fd);
-    return std::make_unique<TWaylandKeyboard>(Input, Sockets, Session.SwaySocket);
+    return std::make_unique<TWaylandKeyboard>(Input);
 }

@@ -23,7 +23,6 @@ constexpr std::chrono::seconds CompositorBound{10};
 struct TWaylandSession {
     std::string Display;  // WAYLAND_DISPLAY; empty when it is not set
     std::string RuntimeDir;  // XDG_RUNTIME_DIR, where a relative Display lives
-    std::string SwaySocket;  // SWAYSOCK; empty when the compositor is not sway
 };
 
 /// Whether the session is a Wayland one: WAYLAND_DISPLAY set and not empty,
@@ -40,19 +39,11 @@ bool IsWaylandSession(const char* WaylandDisplay, const char* SessionType);
 /// away again when the keyboard goes.
 class TWaylandKeyboard final : public TLockKeyboard {
 public:
-    TWaylandKeyboard(TInputCalls& Input, TSocketCalls& Sockets, std::string SwaySocket)
-        : FInput(Input),
-          FSockets(Sockets),
-          FSwaySocket(std::move(SwaySocket))
-    {
-    }
+    explicit TWaylandKeyboard(TInputCalls& Input) : FInput(Input) {}
     TWaylandKeyboard(const TWaylandKeyboard&) = delete;
     TWaylandKeyboard& operator=(const TWaylandKeyboard&) = delete;
     ~TWaylandKeyboard() override;
 
-    /// On sway, sets its own xkb_numlock (or xkb_capslock), which a keyboard
-    /// joining sway's keyboard group otherwise resets the group's locks from.
-    void Keep(TKeyType Key, bool bOn) override;
     /// The first call waits, within CompositorBound, for the compositor to
     /// take a device; later calls read the lights it has written since.
     bool IsOn(TKeyType Key) override;
@@ -72,8 +63,6 @@ private:
     template <class TDone> bool WaitFor(TDone Done);
 
     TInputCalls& FInput;
-    TSocketCalls& FSockets;
-    std::string FSwaySocket;
     TDevice FDevices[2];
     int FMade = 0;
     TDevice* FReporter = nullptr;

@@ -259,11 +259,10 @@ TEST_P(WaylandKeyboardTest, CallsAndOutcome)
     Input.Console = Case.Console;
     Input.TakenAfter = Case.TakenAfter;
     Input.StrikesSwitch = Case.StrikesSwitch;
-    TFakeSockets Sockets;
 
     std::u16string Error;
     {
-        TWaylandSources Sources(std::make_unique<TWaylandKeyboard>(Input, Sockets, ""));
+        TWaylandSources Sources(std::make_unique<TWaylandKeyboard>(Input));
         TLinuxLockKeys LockKeys(Sources);
         try {
             LockKeys.SetLedState(Case.KeyCode, Case.bOn);
@@ -275,7 +274,6 @@ TEST_P(WaylandKeyboardTest, CallsAndOutcome)
     EXPECT_EQ(Input.Calls, Case.Calls);
     EXPECT_EQ(Error, Case.Error);
     EXPECT_EQ(Input.Compositor, Case.CompositorAfter);
-    EXPECT_TRUE(Sockets.Calls.empty()) << "sway is asked only where SWAYSOCK names it";
     // Each of the two waits, for the device to be taken and for the answer, is bounded.
     EXPECT_LE(Input.Elapsed(), 2 * std::chrono::duration_cast<milliseconds>(CompositorBound).count());
 }
@@ -321,11 +319,10 @@ TEST_P(WaylandKeyboardFailureTest, ReportedAndCleanedUp)
     Input.OpenFails = Case.OpenFails;
     Input.CreateError = Case.CreateError;
     Input.CreateFails = Case.CreateFails;
-    TFakeSockets Sockets;
 
     std::u16string Error;
     {
-        TWaylandSources Sources(std::make_unique<TWaylandKeyboard>(Input, Sockets, ""));
+        TWaylandSources Sources(std::make_unique<TWaylandKeyboard>(Input));
         TLinuxLockKeys LockKeys(Sources);
         try {
             LockKeys.SetLedState(ktNumLock, true);
@@ -341,48 +338,6 @@ TEST_P(WaylandKeyboardFailureTest, ReportedAndCleanedUp)
 INSTANTIATE_TEST_SUITE_P(Table, WaylandKeyboardFailureTest, testing::ValuesIn(FailureCases),
                          testing::PrintToStringParamName());
 
-// On sway the setting for keyboards that join later is made before any
-// device of the program's own joins.
-struct TSwayCase {
-    const char* Name;
-    TKeyType KeyCode;
-    bool bOn;
-    std::string Command;  // empty for none
-    std::uint8_t CompositorAfter;
-};
-
-const TSwayCase SwayCases[] = {
-    {"NumLockOn", ktNumLock, true, "input type:keyboard xkb_numlock enabled", Num},
-    {"NumLockOff", ktNumLock, false, "input type:keyboard xkb_numlock disabled", 0},
-    {"CapsLock", ktCapsLock, true, "input type:keyboard xkb_capslock enabled", Caps},
-    {"ScrollLockHasNoSetting", ktScrollLock, true, "", 1U << LED_SCROLLL},
-};
-
-void PrintTo(const TSwayCase& Case, std::ostream* Out) { *Out << Case.Name; }
-
-class WaylandKeyboardSwayTest : public testing::TestWithParam<TSwayCase> {};
-
-TEST_P(WaylandKeyboardSwayTest, SettingBeforeTheDevices)
-{
-    const TSwayCase& Case = GetParam();
-    TFakeInput Input;
-    TFakeSockets Sockets;
-    Sockets.Answer = SwayMessage(0, R"([ { "success": true } ])");
-    std::size_t DeviceCallsBeforeSway = 0;
-    Sockets.OnConnect = [&] { DeviceCallsBeforeSway = Input.Calls.size(); };
-    {
-        TWaylandSources Sources(std::make_unique<TWaylandKeyboard>(Input, Sockets, "/run/sway.sock"));
-        TLinuxLockKeys LockKeys(Sources);
-        LockKeys.SetLedState(Case.KeyCode, Case.bOn);
-    }
-    EXPECT_EQ(Sockets.Sent, Case.Command.empty() ? "" : SwayMessage(0, Case.Command));
-    EXPECT_EQ(DeviceCallsBeforeSway, 0U);
-    EXPECT_EQ(Input.Compositor, Case.CompositorAfter) << "the switch goes on as elsewhere";
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, WaylandKeyboardSwayTest, testing::ValuesIn(SwayCases),
-                         testing::PrintToStringParamName());
-
 struct TOpenCase {
     const char* Name;
     TWaylandSession Session;
@@ -393,16 +348,16 @@ struct TOpenCase {
 
 // clang-format off
 const TOpenCase OpenCases[] = {
-    {"NameInTheRuntimeDirectory", {"wayland-1", "/run/user/1000", ""}, {},
+    {"NameInTheRuntimeDirectory", {"wayland-1", "/run/user/1000"}, {},
      {"Connect(/run/user/1000/wayland-1)", "Close(9)"}, u""},
-    {"AbsolutePath", {"/tmp/compositor", "/run/user/1000", ""}, {}, {"Connect(/tmp/compositor)", "Close(9)"}, u""},
-    {"NoNameIsWayland0", {"", "/run/user/1000", ""}, {}, {"Connect(/run/user/1000/wayland-0)", "Close(9)"}, u""},
-    {"NoRuntimeDirectory", {"wayland-1", "", ""}, {}, {},
+    {"AbsolutePath", {"/tmp/compositor", "/run/user/1000"}, {}, {"Connect(/tmp/compositor)", "Close(9)"}, u""},
+    {"NoNameIsWayland0", {"", "/run/user/1000"}, {}, {"Connect(/run/user/1000/wayland-0)", "Close(9)"}, u""},
+    {"NoRuntimeDirectory", {"wayland-1", ""}, {}, {},
      u"Cannot find the Wayland compositor's socket wayland-1: XDG_RUNTIME_DIR is not set"},
-    {"NoCompositor", {"wayland-1", "/run/user/1000", ""}, {{"/run/user/1000/wayland-1", ECONNREFUSED}},
+    {"NoCompositor", {"wayland-1", "/run/user/1000"}, {{"/run/user/1000/wayland-1", ECONNREFUSED}},
      {"Connect(/run/user/1000/wayland-1)"},
      u"Cannot reach the Wayland compositor at /run/user/1000/wayland-1 (WAYLAND_DISPLAY): Connection refused"},
-    {"NoSocket", {"wayland-9", "/run/user/1000", ""}, {{"/run/user/1000/wayland-9", ENOENT}},
+    {"NoSocket", {"wayland-9", "/run/user/1000"}, {{"/run/user/1000/wayland-9", ENOENT}},
      {"Connect(/run/user/1000/wayland-9)"},
      u"Cannot reach the Wayland compositor at /run/user/1000/wayland-9 (WAYLAND_DISPLAY): No such file or directory"},
 };

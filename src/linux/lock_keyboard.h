@@ -14,10 +14,6 @@ class TLockKeyboard {
 public:
     virtual ~TLockKeyboard() = default;
 
-    /// Told first which state the run wants Key in, for a keyboard with a
-    /// standing setting that keyboards joining later take the key's state
-    /// from; most keyboards have none.
-    virtual void Keep(TKeyType /*Key*/, bool /*bOn*/) {}
     /// Whether Key is on now.
     virtual bool IsOn(TKeyType Key) = 0;
     /// Puts Key on (bOn true) or off, and returns once the keyboard has taken

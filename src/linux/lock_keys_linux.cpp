@@ -25,8 +25,7 @@ public:
 
     std::unique_ptr<TLockKeyboard> OpenWayland() override
     {
-        const TWaylandSession Session{Environment("WAYLAND_DISPLAY"), Environment("XDG_RUNTIME_DIR"),
-                                      Environment("SWAYSOCK")};
+        const TWaylandSession Session{Environment("WAYLAND_DISPLAY"), Environment("XDG_RUNTIME_DIR")};
         return OpenWaylandKeyboard(SystemInputCalls(), SystemSocketCalls(), Session);
     }
 
@@ -47,7 +46,6 @@ void TLinuxLockKeys::SetLedState(TKeyType KeyCode, bool bOn)
     if (KeyCode != ktCapsLock && KeyCode != ktScrollLock)
         KeyCode = ktNumLock;
     TLockKeyboard& Keyboard = Connected();
-    Keyboard.Keep(KeyCode, bOn);
     if (Keyboard.IsOn(KeyCode) == bOn)
         return;
     Keyboard.Put(KeyCode, bOn);

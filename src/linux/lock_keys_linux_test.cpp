@@ -25,10 +25,6 @@ public:
     bool PutTakesEffect = true;
     std::vector<std::string> Calls;
 
-    void Keep(TKeyType Key, bool bOn) override
-    {
-        Calls.push_back("Keep(" + std::to_string(Key) + (bOn ? ",on)" : ",off)"));
-    }
     bool IsOn(TKeyType Key) override
     {
         Calls.push_back("IsOn(" + std::to_string(Key) + ")");
@@ -149,8 +145,7 @@ TEST_P(KeyboardChoiceTest, ChoiceAtFirstUse)
     try {
         LockKeys.SetLedState(ktNumLock, false);
         ASSERT_NE(Sources.Made, nullptr);
-        EXPECT_EQ(Sources.Made->Calls, (std::vector<std::string>{"Keep(1,off)", "IsOn(1)"}))
-            << "calls reach the keyboard";
+        EXPECT_EQ(Sources.Made->Calls, std::vector<std::string>{"IsOn(1)"}) << "calls reach the keyboard";
     } catch (const EKeyboardError& E) {
         Error = E.Message();
     }
@@ -173,16 +168,16 @@ struct TSwitchCase {
 
 // clang-format off
 const TSwitchCase SwitchCases[] = {
-    {"OnWhenOnIsLeft", ktNumLock, true, true, true, {"Keep(1,on)", "IsOn(1)"}, u""},
-    {"OffWhenOffIsLeft", ktNumLock, false, false, true, {"Keep(1,off)", "IsOn(1)"}, u""},
-    {"OnFromOffIsReadBack", ktNumLock, false, true, true, {"Keep(1,on)", "IsOn(1)", "Put(1,on)", "IsOn(1)"}, u""},
-    {"OffFromOnIsReadBack", ktNumLock, true, false, true, {"Keep(1,off)", "IsOn(1)", "Put(1,off)", "IsOn(1)"}, u""},
-    {"SwitchWithoutEffectIsAnError", ktNumLock, false, true, false, {"Keep(1,on)", "IsOn(1)", "Put(1,on)", "IsOn(1)"},
+    {"OnWhenOnIsLeft", ktNumLock, true, true, true, {"IsOn(1)"}, u""},
+    {"OffWhenOffIsLeft", ktNumLock, false, false, true, {"IsOn(1)"}, u""},
+    {"OnFromOffIsReadBack", ktNumLock, false, true, true, {"IsOn(1)", "Put(1,on)", "IsOn(1)"}, u""},
+    {"OffFromOnIsReadBack", ktNumLock, true, false, true, {"IsOn(1)", "Put(1,off)", "IsOn(1)"}, u""},
+    {"SwitchWithoutEffectIsAnError", ktNumLock, false, true, false, {"IsOn(1)", "Put(1,on)", "IsOn(1)"},
      u"Num Lock is still off after switching it on"},
-    {"CapsLockByName", ktCapsLock, true, false, false, {"Keep(0,off)", "IsOn(0)", "Put(0,off)", "IsOn(0)"},
+    {"CapsLockByName", ktCapsLock, true, false, false, {"IsOn(0)", "Put(0,off)", "IsOn(0)"},
      u"Caps Lock is still on after switching it off"},
-    {"ScrollLock", ktScrollLock, false, true, true, {"Keep(2,on)", "IsOn(2)", "Put(2,on)", "IsOn(2)"}, u""},
-    {"KeyCodeOutOfRangeIsNumLock", 9, false, true, true, {"Keep(1,on)", "IsOn(1)", "Put(1,on)", "IsOn(1)"}, u""},
+    {"ScrollLock", ktScrollLock, false, true, true, {"IsOn(2)", "Put(2,on)", "IsOn(2)"}, u""},
+    {"KeyCodeOutOfRangeIsNumLock", 9, false, true, true, {"IsOn(1)", "Put(1,on)", "IsOn(1)"}, u""},
 };
 // clang-format on
 

@@ -1,9 +1,8 @@
-// Unix stream sockets: socket, connect, send, poll and recv.
+// Unix stream sockets: socket and connect.
 #include "socket_calls.h"
 
 #include <cerrno>
 #include <cstring>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -28,51 +27,6 @@ public:
             close(Fd);
             Fd = -1;
             return Error;
-        }
-        return 0;
-    }
-
-    int Send(int Fd, const std::string& Bytes) override
-    {
-        std::size_t Done = 0;
-        while (Done < Bytes.size()) {
-            // No SIGPIPE for a peer that has gone: its error is the answer.
-            const ssize_t Sent = send(Fd, Bytes.data() + Done, Bytes.size() - Done, MSG_NOSIGNAL);
-            if (Sent < 0 && errno == EINTR)
-                continue;
-            if (Sent < 0)
-                return errno;
-            Done += static_cast<std::size_t>(Sent);
-        }
-        return 0;
-    }
-
-    int Receive(int Fd, std::size_t Size, std::chrono::milliseconds Timeout, std::string& Bytes) override
-    {
-        using Clock = std::chrono::steady_clock;
-        const Clock::time_point Deadline = Clock::now() + Timeout;
-        Bytes.assign(Size, '\0');
-        std::size_t Done = 0;
-        while (Done < Size) {
-            const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - Clock::now());
-            if (Left.count() <= 0)
-                return ETIMEDOUT;
-            pollfd Polled{Fd, POLLIN, 0};
-            const int Ready = poll(&Polled, 1, static_cast<int>(Left.count()));
-            if (Ready < 0 && errno == EINTR)
-                continue;
-            if (Ready < 0)
-                return errno;
-            if (Ready == 0)
-                return ETIMEDOUT;
-            const ssize_t Got = recv(Fd, Bytes.data() + Done, Size - Done, 0);
-            if (Got < 0 && errno == EINTR)
-                continue;
-            if (Got < 0)
-                return errno;
-            if (Got == 0)
-                return ECONNRESET;
-            Done += static_cast<std::size_t>(Got);
         }
         return 0;
     }
