@@ -1,23 +1,18 @@
 # Installing and packing Brimsel: on Windows the program with its README and
-# licence in one folder, packed as a .zip; elsewhere the program in bin/, its
-# manual page and documents, packed as a .deb.
+# licence in one folder, packed as a .zip; elsewhere the program in bin/ with a
+# lower-case link to it, its manual page and documents as Debian has them,
+# packed as a .deb.
 include(GNUInstallDirs)
 
 if(WIN32)
     # A Windows program keeps its few files together in its own folder.
-    set(BRIMSEL_INSTALL_BINDIR .)
-    set(BRIMSEL_INSTALL_DOCDIR .)
+    if(TARGET Brimsel)
+        install(TARGETS Brimsel RUNTIME DESTINATION .)
+    endif()
+    install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 else()
-    set(BRIMSEL_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR})
-    set(BRIMSEL_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/brimsel)
-    install(FILES ${PROJECT_SOURCE_DIR}/doc/Brimsel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    include(cmake/BrimselDebianDocuments.cmake)
 endif()
-
-# Whichever platform's program this build makes.
-if(TARGET Brimsel)
-    install(TARGETS Brimsel RUNTIME DESTINATION ${BRIMSEL_INSTALL_BINDIR})
-endif()
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${BRIMSEL_INSTALL_DOCDIR})
 
 set(CPACK_PACKAGE_VENDOR "${BRIMSEL_VENDOR}")
 set(CPACK_PACKAGE_CONTACT "${BRIMSEL_MAINTAINER}")
