@@ -2,6 +2,7 @@
 // struct input_event, poll and the monotonic clock.
 #include "input_calls.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -90,11 +91,13 @@ public:
 
     int Wait(const int* Fds, std::size_t Count, std::chrono::milliseconds Timeout) override
     {
-        std::vector<pollfd> Polled(Count);
-        for (std::size_t I = 0; I < Count; ++I)
+        // The keyboard waits on its two devices at most; _FORTIFY_SOURCE's
+        // poll stops a call with more.
+        std::array<pollfd, 2> Polled{};
+        for (std::size_t I = 0; I < Count && I < Polled.size(); ++I)
             Polled[I] = {Fds[I], POLLIN, 0};
         // A signal ends the wait early; the caller's deadline still holds.
-        if (poll(Polled.data(), Polled.size(), static_cast<int>(Timeout.count())) < 0 && errno != EINTR)
+        if (poll(Polled.data(), Count, static_cast<int>(Timeout.count())) < 0 && errno != EINTR)
             return errno;
         return 0;
     }
