@@ -67,3 +67,4 @@ endif()
 install(FILES ${BrimselDocuments}/Brimsel.1.gz ${BrimselDocuments}/links/brimsel.1.gz DESTINATION ${BrimselMan1Dir})
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${BrimselDocuments}/copyright ${BrimselDocuments}/changelog.gz
         DESTINATION ${BrimselDocDir})
+install(FILES ${PROJECT_SOURCE_DIR}/doc/70-brimsel-uinput.rules.example DESTINATION ${BrimselDocDir}/examples)

@@ -12,6 +12,8 @@ class TGivenKeyboard final : public TKeyboardSources {
 public:
     explicit TGivenKeyboard(std::unique_ptr<TLockKeyboard> Keyboard) : FKeyboard(std::move(Keyboard)) {}
 
+    bool SessionIsWayland() override { return false; }
+    std::unique_ptr<TLockKeyboard> OpenWayland() override { return nullptr; }
     const char* DisplayName() override { return nullptr; }
     std::unique_ptr<TLockKeyboard> OpenX11(const std::string& /*Name*/) override { return nullptr; }
     std::unique_ptr<TLockKeyboard> OpenConsole() override { return std::move(FKeyboard); }

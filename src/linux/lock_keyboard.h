@@ -1,6 +1,6 @@
 // The seam between lock-key control on Linux and each way of reaching a
-// keyboard (an X display, a virtual terminal): a lock key is on or off, and
-// can be put on or off.
+// keyboard (a Wayland compositor, an X display, a virtual terminal): a lock key
+// is on or off, and can be put on or off.
 #pragma once
 
 #include "lock_keys.h"

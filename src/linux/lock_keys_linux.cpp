@@ -2,6 +2,7 @@
 
 #include "keyboard_console.h"
 #include "keyboard_error.h"
+#include "keyboard_wayland.h"
 #include "keyboard_x11.h"
 #include "utf8.h"
 
@@ -9,8 +10,25 @@
 
 namespace {
 
+const char* Environment(const char* Name)
+{
+    const char* Value = std::getenv(Name);
+    return Value != nullptr ? Value : "";
+}
+
 class TSystemSources final : public TKeyboardSources {
 public:
+    bool SessionIsWayland() override
+    {
+        return IsWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"));
+    }
+
+    std::unique_ptr<TLockKeyboard> OpenWayland() override
+    {
+        const TWaylandSession Session{Environment("WAYLAND_DISPLAY"), Environment("XDG_RUNTIME_DIR")};
+        return OpenWaylandKeyboard(SystemInputCalls(), SystemSocketCalls(), Session);
+    }
+
     const char* DisplayName() override { return std::getenv("DISPLAY"); }
 
     std::unique_ptr<TLockKeyboard> OpenX11(const std::string& Name) override { return OpenX11Keyboard(Name); }
@@ -48,6 +66,12 @@ TLockKeyboard& TLinuxLockKeys::Connected()
 {
     if (FKeyboard)
         return *FKeyboard;
+    // In a Wayland session DISPLAY names XWayland, whose lock keys are its
+    // own copy: switching them would change nothing the user sees.
+    if (FSources.SessionIsWayland()) {
+        FKeyboard = FSources.OpenWayland();
+        return *FKeyboard;
+    }
     const char* Display = FSources.DisplayName();
     if (Display != nullptr && *Display != '\0') {
         // A display that is named but cannot be reached is an error, not a

@@ -1,5 +1,6 @@
-// Lock-key control on Linux: the keyboard of the X display that DISPLAY
-// names, else of the virtual terminal the program runs on, switched only where
+// Lock-key control on Linux: the keyboard of the Wayland session, else of the
+// X display that DISPLAY names, else of the virtual terminal the program runs
+// on, switched only where
 // it differs and read back afterwards. Which keyboard is settled at the first
 // switch, not when the control is handed over, so that an error on the way
 // reaches the main block's handler and is reported like any other.
@@ -15,6 +16,13 @@
 class TKeyboardSources {
 public:
     virtual ~TKeyboardSources() = default;
+
+    /// Whether this is a Wayland session, whose compositor's state is the
+    /// one that counts even where DISPLAY names its X server.
+    virtual bool SessionIsWayland() = 0;
+    /// The Wayland session's keyboard; raises EKeyboardError saying why when
+    /// it cannot be reached.
+    virtual std::unique_ptr<TLockKeyboard> OpenWayland() = 0;
 
     /// The value of DISPLAY; nullptr when it is not set.
     virtual const char* DisplayName() = 0;

@@ -1,5 +1,6 @@
-// Lock-key control on Linux: which keyboard is chosen (the named X display,
-// else a virtual terminal, else an error the main block reports, all settled
+// Lock-key control on Linux: which keyboard is chosen (the Wayland session's,
+// else the named X display, else a virtual terminal, else an error the main
+// block reports, all settled
 // at the first switch), and the rule that a key is switched only where it
 // differs and read back afterwards.
 #include "lock_keys_linux.h"
@@ -40,6 +41,8 @@ public:
 
 class TFakeSources final : public TKeyboardSources {
 public:
+    bool Wayland = false;
+    bool WaylandAnswers = true;
     std::optional<std::string> Display;
     bool DisplayOpens = true;
     bool ConsoleFound = true;
@@ -48,6 +51,18 @@ public:
     std::vector<std::string> Calls;
     TFakeLockKeyboard* Made = nullptr;
 
+    bool SessionIsWayland() override
+    {
+        Calls.emplace_back("SessionIsWayland");
+        return Wayland;
+    }
+    std::unique_ptr<TLockKeyboard> OpenWayland() override
+    {
+        Calls.emplace_back("OpenWayland");
+        if (!WaylandAnswers)
+            throw EKeyboardError(u"Cannot reach the Wayland compositor");
+        return Make();
+    }
     const char* DisplayName() override
     {
         Calls.emplace_back("DisplayName");
@@ -80,6 +95,8 @@ private:
 
 struct TChoiceCase {
     const char* Name;
+    bool Wayland;
+    bool WaylandAnswers;
     std::optional<std::string> Display;
     bool DisplayOpens;
     bool ConsoleFound;
@@ -93,12 +110,19 @@ const std::u16string NoKeyboard =
 // The rows are broken by hand, so that each case still reads as one row.
 // clang-format off
 const TChoiceCase ChoiceCases[] = {
-    {"DisplayThatOpens", ":3", true, true, {"DisplayName", "OpenX11(:3)"}, u""},
-    {"DisplayThatDoesNotOpenIsAnError", ":3", false, true, {"DisplayName", "OpenX11(:3)"},
-     u"Cannot connect to the X display :3"},
-    {"NoDisplayTakesConsole", std::nullopt, true, true, {"DisplayName", "OpenConsole"}, u""},
-    {"EmptyDisplayTakesConsole", "", true, true, {"DisplayName", "OpenConsole"}, u""},
-    {"NeitherIsAnError", std::nullopt, true, false, {"DisplayName", "OpenConsole"}, NoKeyboard},
+    {"WaylandBeforeItsXServer", true, true, ":0", true, true, {"SessionIsWayland", "OpenWayland"}, u""},
+    {"WaylandWithoutDisplay", true, true, std::nullopt, true, true, {"SessionIsWayland", "OpenWayland"}, u""},
+    {"WaylandThatDoesNotAnswerIsAnError", true, false, ":0", true, true, {"SessionIsWayland", "OpenWayland"},
+     u"Cannot reach the Wayland compositor"},
+    {"DisplayThatOpens", false, true, ":3", true, true, {"SessionIsWayland", "DisplayName", "OpenX11(:3)"}, u""},
+    {"DisplayThatDoesNotOpenIsAnError", false, true, ":3", false, true,
+     {"SessionIsWayland", "DisplayName", "OpenX11(:3)"}, u"Cannot connect to the X display :3"},
+    {"NoDisplayTakesConsole", false, true, std::nullopt, true, true,
+     {"SessionIsWayland", "DisplayName", "OpenConsole"}, u""},
+    {"EmptyDisplayTakesConsole", false, true, "", true, true, {"SessionIsWayland", "DisplayName", "OpenConsole"},
+     u""},
+    {"NeitherIsAnError", false, true, std::nullopt, true, false, {"SessionIsWayland", "DisplayName", "OpenConsole"},
+     NoKeyboard},
 };
 // clang-format on
 
@@ -110,6 +134,8 @@ TEST_P(KeyboardChoiceTest, ChoiceAtFirstUse)
 {
     const TChoiceCase& Case = GetParam();
     TFakeSources Sources;
+    Sources.Wayland = Case.Wayland;
+    Sources.WaylandAnswers = Case.WaylandAnswers;
     Sources.Display = Case.Display;
     Sources.DisplayOpens = Case.DisplayOpens;
     Sources.ConsoleFound = Case.ConsoleFound;
@@ -125,7 +151,8 @@ TEST_P(KeyboardChoiceTest, ChoiceAtFirstUse)
         Error = E.Message();
     }
     EXPECT_EQ(Error, Case.Error);
-    EXPECT_EQ(Sources.Calls, Case.Calls) << "opened once, the console only without a display";
+    EXPECT_EQ(Sources.Calls, Case.Calls)
+        << "opened once, the console only without a display, neither in a Wayland session";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, KeyboardChoiceTest, testing::ValuesIn(ChoiceCases), testing::PrintToStringParamName());

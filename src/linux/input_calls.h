@@ -1,0 +1,43 @@
+// The kernel calls through which the Wayland way reaches the compositor: a
+// keyboard device of the program's own made through /dev/uinput, the events
+// written to it and the light changes read from it, the waits between, and the
+// clock that bounds them.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+/// One input event as /dev/uinput takes and gives it, without its time.
+struct TInputEvent {
+    std::uint16_t Type;
+    std::uint16_t Code;
+    std::int32_t Value;
+};
+
+/// The calls the uinput keyboard makes. Each that can fail returns 0 on
+/// success and the errno value otherwise.
+class TInputCalls {
+public:
+    virtual ~TInputCalls() = default;
+
+    /// Opens /dev/uinput for one device, without blocking on reads.
+    virtual int Open(int& Fd) = 0;
+    /// Makes the device on Fd a keyboard with the three lock keys, the first
+    /// row of letters and digits (so that the system's rules count it as a
+    /// whole keyboard) and the three lock lights, named Name.
+    virtual int Create(int Fd, const char* Name) = 0;
+    /// Writes the events in one call; the kernel takes them in order.
+    virtual int Write(int Fd, const TInputEvent* Events, std::size_t Count) = 0;
+    /// Reads one event the device was sent; EAGAIN when none is waiting.
+    virtual int Read(int Fd, TInputEvent& Event) = 0;
+    /// Returns when one of the Count devices has an event to read, or when
+    /// Timeout has passed.
+    virtual int Wait(const int* Fds, std::size_t Count, std::chrono::milliseconds Timeout) = 0;
+    /// Takes the device away and closes Fd.
+    virtual void Destroy(int Fd) = 0;
+    virtual std::chrono::steady_clock::time_point Now() = 0;
+};
+
+/// The real calls.
+TInputCalls& SystemInputCalls();

@@ -1,0 +1,43 @@
+// Unix stream sockets: socket and connect.
+#include "socket_calls.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+class TLinuxSocketCalls final : public TSocketCalls {
+public:
+    int Connect(const std::string& Path, int& Fd) override
+    {
+        sockaddr_un Address{};
+        Address.sun_family = AF_UNIX;
+        if (Path.size() >= sizeof Address.sun_path)
+            return ENAMETOOLONG;
+        std::memcpy(Address.sun_path, Path.c_str(), Path.size() + 1);
+        Fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (Fd < 0)
+            return errno;
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the socket API's own cast
+        if (connect(Fd, reinterpret_cast<const sockaddr*>(&Address), sizeof Address) != 0) {
+            const int Error = errno;
+            close(Fd);
+            Fd = -1;
+            return Error;
+        }
+        return 0;
+    }
+
+    void Close(int Fd) override { close(Fd); }
+};
+
+}  // namespace
+
+TSocketCalls& SystemSocketCalls()
+{
+    static TLinuxSocketCalls Calls;
+    return Calls;
+}
