@@ -101,9 +101,10 @@ void TX11Keyboard::LearnCoreMaps()
     const TModifierMapping ModMap = Take(FConnection->GetModifierMappingReply(Mods), "GetModifierMapping");
     // Without XKB's names, the lock a key holds is the modifier its key is
     // bound to in the core modifier map.
-    for (std::size_t I = 0; I < FKeys.size(); ++I) {
-        FKeys[I].Keycode = FirstKeycodeOf(KeyMap, LockKeysyms[I]);
-        FKeys[I].Mask = FKeys[I].Keycode != 0 ? ModifiersOf(ModMap, FKeys[I].Keycode) : 0;
+    for (std::size_t I = 0; I < std::size(LockKeysyms); ++I) {
+        TLockKey& Key = FKeys.at(I);
+        Key.Keycode = FirstKeycodeOf(KeyMap, LockKeysyms[I]);
+        Key.Mask = Key.Keycode != 0 ? ModifiersOf(ModMap, Key.Keycode) : 0;
     }
 }
 

@@ -118,9 +118,9 @@ public:
     TXReply<TKeyboardMapping> GetKeyboardMappingReply(TXCookie Cookie) override
     {
         // Two keysyms a key, the keys from 8 to 255 as a server has them.
-        TKeyboardMapping Map{8, 2, std::vector<std::uint32_t>(2 * 248, 0)};
+        TKeyboardMapping Map{8, 2, std::vector<std::uint32_t>(std::size_t{2} * 248, 0)};
         for (const auto& [Keysym, Keycode] : FServer.Keycodes)
-            Map.Keysyms.at((Keycode - 8) * 2 + 1) = Keysym;
+            Map.Keysyms.at((std::size_t{Keycode} - 8) * 2 + 1) = Keysym;
         return Reply(Cookie, Map);
     }
     TXCookie GetModifierMapping() override { return Send("GetModifierMapping"); }
@@ -131,7 +131,7 @@ public:
         for (const auto& [Keycode, Mask] : FServer.ModifierMap) {
             for (unsigned Modifier = 0; Modifier < 8; ++Modifier) {
                 if ((Mask & (1U << Modifier)) != 0)
-                    Map.Keycodes.at(Modifier * 2) = static_cast<std::uint8_t>(Keycode);
+                    Map.Keycodes.at(std::size_t{Modifier} * 2) = static_cast<std::uint8_t>(Keycode);
             }
         }
         return Reply(Cookie, Map);

@@ -23,8 +23,9 @@
 
 namespace {
 
-volatile std::sig_atomic_t WatchedFd = -1;
-volatile std::sig_atomic_t DeadlinePassed = 0;
+// What the deadline's signal handler reaches: global, as a handler's data must be.
+volatile std::sig_atomic_t WatchedFd = -1;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+volatile std::sig_atomic_t DeadlinePassed = 0;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 // libxcb waits for the server in poll() without a time limit, and its waits
 // go on after a signal; a socket shut down ends them all, each with the
@@ -245,6 +246,7 @@ xcb_connection_t* ConnectXcb(const std::string& Name, int& Screen)
     if (xcb_parse_display(Name.c_str(), &Host, &Display, &Screen) == 0)
         CannotOpen(Name, u"not a display name");
     const std::string HostName(Host);
+    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory): libxcb's allocation
     std::free(Host);
 
     StartDeadline();

@@ -22,7 +22,9 @@
 
 namespace {
 
+/// Frees what libxcb allocated with malloc.
 struct TFree {
+    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory): libxcb's allocation
     void operator()(void* P) const { std::free(P); }
 };
 
@@ -33,7 +35,8 @@ template <class T> using TOwned = std::unique_ptr<T, TFree>;
 /// its first 32 bytes.
 const std::uint8_t* ReplyEnd(const void* Reply, std::uint32_t Length)
 {
-    return static_cast<const std::uint8_t*>(Reply) + 32 + std::size_t{Length} * 4;
+    const auto* Start = static_cast<const std::uint8_t*>(Reply);
+    return Start + 32 + static_cast<std::size_t>(Length) * 4;
 }
 
 class TXcbConnection final : public TXConnection {
