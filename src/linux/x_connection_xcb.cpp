@@ -18,6 +18,7 @@
 
 #include <bit>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <memory>
 
 namespace {
@@ -39,6 +40,46 @@ const std::uint8_t* ReplyEnd(const void* Reply, std::uint32_t Length)
     return Start + 32 + static_cast<std::size_t>(Length) * 4;
 }
 
+/// libxcb-xtest, loaded on first need. Only a keymap without the NumLock
+/// name needs a key stroke, and loading even this small library at every
+/// start costs a run about a tenth of what its two round trips cost. It
+/// stays loaded until the process ends.
+class TXTestLibrary {
+public:
+    /// Whether the library could be loaded; Reason says why not.
+    bool Load(std::string& Reason)
+    {
+        if (!FTried) {
+            FTried = true;
+            void* Handle = dlopen("libxcb-xtest.so.0", RTLD_NOW | RTLD_LOCAL);
+            if (Handle != nullptr) {
+                FId = static_cast<xcb_extension_t*>(dlsym(Handle, "xcb_test_id"));
+                FFakeInput = reinterpret_cast<TFakeInput>(dlsym(Handle, "xcb_test_fake_input_checked"));
+            }
+            if (FId == nullptr || FFakeInput == nullptr) {
+                const char* Error = dlerror();
+                FReason = Error != nullptr ? Error : "libxcb-xtest.so.0 has no XTest requests";
+            }
+        }
+        Reason = FReason;
+        return FId != nullptr && FFakeInput != nullptr;
+    }
+    /// The extension's id, once loaded.
+    xcb_extension_t* Id() const { return FId; }
+    xcb_void_cookie_t FakeInput(xcb_connection_t* C, std::uint8_t Type, std::uint8_t Detail) const
+    {
+        return FFakeInput(C, Type, Detail, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+
+private:
+    using TFakeInput = decltype(&xcb_test_fake_input_checked);
+
+    bool FTried = false;
+    std::string FReason;
+    xcb_extension_t* FId = nullptr;
+    TFakeInput FFakeInput = nullptr;
+};
+
 class TXcbConnection final : public TXConnection {
 public:
     TXcbConnection(xcb_connection_t* Connection, xcb_window_t Root) : FC(Connection), FRoot(Root)
@@ -57,12 +98,18 @@ public:
 
     TXCookie QueryExtension(TXExtension Extension) override
     {
-        xcb_prefetch_extension_data(FC, Id(Extension));
+        if (xcb_extension_t* Id = IdOf(Extension))
+            xcb_prefetch_extension_data(FC, Id);
         return static_cast<TXCookie>(Extension);
     }
     TXReply<bool> QueryExtensionReply(TXCookie Cookie) override
     {
-        const xcb_query_extension_reply_t* Reply = xcb_get_extension_data(FC, Id(static_cast<TXExtension>(Cookie)));
+        xcb_extension_t* Id = IdOf(static_cast<TXExtension>(Cookie));
+        if (Id == nullptr) {
+            throw EKeyboardError(u"Cannot load libxcb-xtest, which is needed to strike the key: " +
+                                 Utf8ToText(FXTestFailure));
+        }
+        const xcb_query_extension_reply_t* Reply = xcb_get_extension_data(FC, Id);
         if (Reply == nullptr)
             return Failed<bool>(nullptr);
         return {Reply->present != 0};
@@ -211,10 +258,11 @@ public:
         return {{Reply->keycodes_per_modifier, {Keycodes, Keycodes + Count}}};
     }
 
+    // Only sent once QueryExtensionReply has shown XTest there, so the
+    // library is loaded by then.
     TXCookie XTestFakeInput(unsigned Keycode, bool bPress) override
     {
-        return xcb_test_fake_input_checked(FC, bPress ? XCB_KEY_PRESS : XCB_KEY_RELEASE,
-                                           static_cast<std::uint8_t>(Keycode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0)
+        return FXTest.FakeInput(FC, bPress ? XCB_KEY_PRESS : XCB_KEY_RELEASE, static_cast<std::uint8_t>(Keycode))
             .sequence;
     }
 
@@ -227,9 +275,12 @@ public:
     }
 
 private:
-    static xcb_extension_t* Id(TXExtension Extension)
+    /// The extension's id; nullptr where libxcb-xtest cannot be loaded.
+    xcb_extension_t* IdOf(TXExtension Extension)
     {
-        return Extension == TXExtension::Xkb ? &xcb_xkb_id : &xcb_test_id;
+        if (Extension == TXExtension::Xkb)
+            return &xcb_xkb_id;
+        return FXTest.Load(FXTestFailure) ? FXTest.Id() : nullptr;
     }
 
     /// A reply that did not come: refused where the server sent Error, else
@@ -249,6 +300,8 @@ private:
 
     xcb_connection_t* FC;
     xcb_window_t FRoot;
+    TXTestLibrary FXTest;
+    std::string FXTestFailure;
     std::uint8_t FMinKeycode = 0;
     std::uint8_t FMaxKeycode = 0;
 };
