@@ -18,6 +18,7 @@
 #include <netinet/tcp.h>
 #include <string_view>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -40,24 +41,34 @@ void OnDeadline(int /*Signal*/)
 void StartDeadline()
 {
     struct sigaction Action {};
-    // Without SA_RESTART, so that a connect() still waiting returns too.
+    // libxcb's poll() returns at the signal all the same; with SA_RESTART, a
+    // signal that comes after the conversation leaves the program's own
+    // writes alone.
     Action.sa_handler = OnDeadline;
+    Action.sa_flags = SA_RESTART;
     sigemptyset(&Action.sa_mask);
     sigaction(SIGALRM, &Action, nullptr);
     alarm(XAnswerSeconds);
 }
-
-std::u16string Quoted(const std::string& Name) { return Utf8ToText(Name); }
 
 [[noreturn]] void CannotOpen(const std::string& Name, const std::u16string& Reason)
 {
     EndXDeadline();
     if (XDeadlinePassed())
         throw XRequestError(Name, "the connection", TXFailure::TimedOut, 0);
-    throw EKeyboardError(u"Cannot open the X display " + Quoted(Name) + u" that DISPLAY names: " + Reason);
+    throw EKeyboardError(u"Cannot open the X display " + Utf8ToText(Name) + u" that DISPLAY names: " + Reason);
 }
 
-std::u16string SystemReason(int Error) { return Utf8ToText(std::strerror(Error)); }
+/// The error for a connect() that failed with Error; one that waited until
+/// the bound did not get an answer in time.
+[[noreturn]] void CannotConnect(const std::string& Name, int Error)
+{
+    if (Error == EINPROGRESS || Error == EAGAIN || Error == EINTR) {
+        EndXDeadline();
+        throw XRequestError(Name, "the connection", TXFailure::TimedOut, 0);
+    }
+    CannotOpen(Name, Utf8ToText(std::strerror(Error)));
+}
 
 /// Fd moved above the standard streams when one of them is closed, so that
 /// the connection never takes the place of standard output or error.
@@ -79,6 +90,10 @@ int ConnectSocket(int Family, int Protocol, const sockaddr* Address, socklen_t L
     if (Fd < 0)
         return -1;
     WatchedFd = Fd;
+    // A connect() that waits (a full backlog, a host that does not answer)
+    // gives up by itself at the bound.
+    const timeval Bound{XAnswerSeconds, 0};
+    setsockopt(Fd, SOL_SOCKET, SO_SNDTIMEO, &Bound, sizeof Bound);
     if (connect(Fd, Address, Length) == 0)
         return Fd;
     const int Error = errno;
@@ -101,11 +116,11 @@ int ConnectLocal(const std::string& Name, int Display)
     if (Fd >= 0)
         return Fd;
     if (errno != ENOENT && errno != ECONNREFUSED)
-        CannotOpen(Name, SystemReason(errno));
+        CannotConnect(Name, errno);
     std::memcpy(Address.sun_path, Path.data(), Path.size());
     Fd = ConnectSocket(AF_UNIX, 0, reinterpret_cast<const sockaddr*>(&Address), sizeof Address);
     if (Fd < 0)
-        CannotOpen(Name, SystemReason(errno));
+        CannotConnect(Name, errno);
     return Fd;
 }
 
@@ -126,7 +141,7 @@ int ConnectTcp(const std::string& Name, const char* Host, int Display)
     }
     freeaddrinfo(Found);
     if (Fd < 0)
-        CannotOpen(Name, SystemReason(Error));
+        CannotConnect(Name, Error);
     // Each request is small and waited for: no delay for coalescing.
     const int On = 1;
     setsockopt(Fd, IPPROTO_TCP, TCP_NODELAY, &On, sizeof On);
@@ -273,7 +288,7 @@ xcb_connection_t* ConnectXcb(const std::string& Name, int& Screen)
     if (XDeadlinePassed())
         throw XRequestError(Name, "the connection", TXFailure::TimedOut, 0);
     if (!Reason.empty())
-        throw EKeyboardError(u"The X display " + Quoted(Name) + u" refused the connection: " + Utf8ToText(Reason));
+        throw EKeyboardError(u"The X display " + Utf8ToText(Name) + u" refused the connection: " + Utf8ToText(Reason));
     throw XRequestError(Name, "the connection setup", TXFailure::Lost, 0);
 }
 
