@@ -32,9 +32,9 @@ else()
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
     set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${BRIMSEL_MAINTAINER}")
     # Depends is worked out from the libraries the program links, and names
-    # libXtst, which the program loads only when it has to strike the key.
+    # libxcb-xtest, which the program loads only when it has to strike the key.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS libxtst6)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS libxcb-xtest0)
     # Below the summary line, which comes from project(); the lines are kept as written.
     set(CPACK_PACKAGE_DESCRIPTION
 "Brimsel ON and Brimsel OFF put Num Lock into the state named: in an X

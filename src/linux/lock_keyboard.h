@@ -16,8 +16,9 @@ public:
 
     /// Whether Key is on now.
     virtual bool IsOn(TKeyType Key) = 0;
-    /// Puts Key on (bOn true) or off, and returns once the keyboard has taken
-    /// the request, so that reading the key again shows its outcome.
+    /// Puts Key on (bOn true) or off. The request may still be on its way when
+    /// Put returns (an X server's answer is waited for with the next read);
+    /// reading the key again shows its outcome, and raises its failure.
     virtual void Put(TKeyType Key, bool bOn) = 0;
 };
 

@@ -1,0 +1,43 @@
+#include "x_error.h"
+
+#include "ascii_text.h"
+#include "utf8.h"
+
+#include <string>
+
+namespace {
+
+// The core protocol's errors by code; an extension's own have none here.
+constexpr const char16_t* CoreErrorNames[] = {
+    u"BadRequest", u"BadValue",    u"BadWindow",   u"BadPixmap", u"BadAtom",           u"BadCursor",
+    u"BadFont",    u"BadMatch",    u"BadDrawable", u"BadAccess", u"BadAlloc",          u"BadColor",
+    u"BadGC",      u"BadIDChoice", u"BadName",     u"BadLength", u"BadImplementation",
+};
+
+std::u16string ErrorText(unsigned Code)
+{
+    std::u16string Text = u"X error " + AsciiToText(std::to_string(Code));
+    if (Code >= 1 && Code <= std::size(CoreErrorNames))
+        return std::u16string(CoreErrorNames[Code - 1]) + u" (" + Text + u")";
+    return Text;
+}
+
+}  // namespace
+
+EKeyboardError XRequestError(const std::string& DisplayName, std::string_view Request, TXFailure Failure,
+                             unsigned ErrorCode)
+{
+    const std::u16string Display = Utf8ToText(DisplayName);
+    switch (Failure) {
+    case TXFailure::Refused:
+        return EKeyboardError(u"The X display " + Display + u" refused " + AsciiToText(Request) + u": " +
+                              ErrorText(ErrorCode));
+    case TXFailure::TimedOut:
+        return EKeyboardError(u"The X display " + Display + u" did not answer within " +
+                              AsciiToText(std::to_string(XAnswerSeconds)) + u" s");
+    case TXFailure::Lost:
+    case TXFailure::None: break;
+    }
+    return EKeyboardError(u"The connection to the X display " + Display + u" was lost, waiting for " +
+                          AsciiToText(Request));
+}
