@@ -44,6 +44,9 @@ struct TDevices {
     int Fds[2] = {-1, -1};
     int Made = 0;
 
+    explicit TDevices(TInputCalls& Calls) : Input(Calls) {}
+    TDevices(const TDevices&) = delete;
+    TDevices& operator=(const TDevices&) = delete;
     ~TDevices()
     {
         for (int I = 0; I < Made; ++I)
