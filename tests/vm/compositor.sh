@@ -1,0 +1,93 @@
+# Sourced by the guest scripts that need a Wayland session (wayland-test,
+# bench/wayland-guest): the test's own keyboard, driven as a coprocess, and a
+# compositor started with it. The sourcing script defines fail MESSAGE, Work
+# (a directory of its own) and Bound (the seconds any wait may take).
+# weston runs as root on tty2 with its DRM back end (the guest needs a
+# display device); sway, which refuses root, as nobody under seatd with its
+# headless back end and libinput.
+# shellcheck shell=bash
+# Work and Bound are the sourcing script's; Session and Runtime are for it.
+# shellcheck disable=SC2154,SC2034
+
+# wait_for WHAT TEST...: runs TEST until it succeeds, for at most $Bound s.
+wait_for() {
+    local What=$1
+    shift
+    local Deadline=$((SECONDS + Bound))
+    until "$@"; do
+        [ "$SECONDS" -lt "$Deadline" ] || fail "no $What within $Bound s"
+        sleep 0.1
+    done
+}
+
+# start_keyboard TEST_KEYBOARD: the test's keyboard (tests/vm/test_keyboard.cpp),
+# made before the compositor, since weston does not start without one.
+start_keyboard() {
+    coproc Keyboard { "$1" 2>"$Work/keyboard.log"; }
+    local Made
+    read -r -t 10 Made <&"${Keyboard[0]}" || fail "the test keyboard did not start"
+    [ "$Made" = "ok made" ] || fail "the test keyboard: $Made"
+}
+
+# ask COMMAND...: one command to the test keyboard, which must answer ok.
+ask() {
+    echo "$*" >&"${Keyboard[1]}"
+    local Answer
+    read -r -t $((Bound + 10)) Answer <&"${Keyboard[0]}" || fail "the test keyboard did not answer '$*'"
+    [[ $Answer == ok* ]] || fail "$*: $Answer"
+    echo "  test keyboard: $* -> $Answer"
+}
+
+# start_compositor weston|sway: starts it and waits for its sockets; sets
+# Runtime (its runtime directory), Session (the environment a client of it
+# needs, as NAME=VALUE words) and what stop_compositor stops.
+start_compositor() {
+    Session=()
+    case $1 in
+    weston)
+        Runtime=$Work/runtime
+        mkdir -m 700 "$Runtime"
+        XDG_RUNTIME_DIR=$Runtime weston --tty=2 --backend=drm-backend.so --use-pixman --socket=brimsel-test \
+            --idle-time=0 --log="$Work/weston.log" >"$Work/weston-output.log" 2>&1 &
+        Server=$!
+        wait_for "weston socket" test -S "$Runtime/brimsel-test"
+        Session=(XDG_RUNTIME_DIR="$Runtime" WAYLAND_DISPLAY=brimsel-test)
+        ;;
+    sway)
+        local User=nobody Uid
+        Uid=$(id -u "$User")
+        Runtime=/run/user/$Uid
+        mkdir -p "$Runtime" "$Work/home"
+        chown "$User" "$Runtime" "$Work/home"
+        chmod 700 "$Runtime"
+        # sway reads its configuration as that user.
+        chmod 755 "$Work"
+        : >"$Work/sway.config"
+        seatd -u "$User" >"$Work/seatd.log" 2>&1 &
+        Seatd=$!
+        wait_for "seatd socket" test -S /run/seatd.sock
+        setpriv --reuid="$Uid" --regid="$(id -g "$User")" --clear-groups \
+            env -i PATH=/usr/bin:/bin HOME="$Work/home" XDG_RUNTIME_DIR="$Runtime" LIBSEAT_BACKEND=seatd \
+            WLR_BACKENDS=headless,libinput WLR_RENDERER=pixman sway -c "$Work/sway.config" >"$Work/sway.log" 2>&1 &
+        Server=$!
+        wait_for "sway sockets" sway_sockets
+        Session=(XDG_RUNTIME_DIR="$Runtime" WAYLAND_DISPLAY="${Display##*/}" SWAYSOCK="$Ipc")
+        ;;
+    *) fail "unknown compositor $1" ;;
+    esac
+}
+
+# sway_sockets: whether sway's IPC and display sockets are there; sets Ipc and Display.
+# shellcheck disable=SC2317  # called through wait_for
+sway_sockets() {
+    Ipc=$(find "$Runtime" -maxdepth 1 -name 'sway-ipc.*.sock' -print -quit)
+    Display=$(find "$Runtime" -maxdepth 1 -name 'wayland-*' ! -name '*.lock' -print -quit)
+    [ -S "$Ipc" ] && [ -S "$Display" ]
+}
+
+# stop_compositor: stops what start_compositor started.
+stop_compositor() {
+    kill "$Server" 2>/dev/null || true
+    wait "$Server" 2>/dev/null || true
+    [ -z "${Seatd:-}" ] || { kill "$Seatd" 2>/dev/null || true; }
+}
