@@ -12,9 +12,16 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 // xkb.h names a member `explicit`, which C++ reserves; the name is not used here.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wkeyword-macro"
+#endif
 #define explicit explicit_  // NOLINT(cppcoreguidelines-macro-usage,bugprone-reserved-identifier)
 #include <xcb/xkb.h>
 #undef explicit
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 #include <bit>
 #include <cstdlib>
