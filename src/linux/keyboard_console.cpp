@@ -1,11 +1,10 @@
 #include "keyboard_console.h"
 
 #include "keyboard_error.h"
-#include "utf8.h"
+#include "system_error.h"
 
 #include <linux/kd.h>
 
-#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -23,8 +22,6 @@ std::uint8_t FlagOf(TKeyType Key)
     return K_NUMLOCK;
 }
 
-std::u16string SystemReason(int Error) { return Utf8ToText(std::strerror(Error)); }
-
 }  // namespace
 
 TConsoleKeyboard::~TConsoleKeyboard()
@@ -37,7 +34,7 @@ std::uint8_t TConsoleKeyboard::Flags()
 {
     std::uint8_t Value = 0;
     if (const int Error = FCalls.GetKbLed(FFd, Value); Error != 0)
-        throw EKeyboardError(u"Cannot read the lock keys of the virtual terminal: " + SystemReason(Error));
+        throw EKeyboardError(u"Cannot read the lock keys of the virtual terminal: " + SystemErrorText(Error));
     return Value;
 }
 
@@ -53,7 +50,7 @@ void TConsoleKeyboard::Put(TKeyType Key, bool bOn)
         return;
     if (const int Error = FCalls.SetKbLed(FFd, Wanted & KbLedBits); Error != 0) {
         throw EKeyboardError(u"Cannot switch " + std::u16string(LockKeyName(Key)) + u" on the virtual terminal: " +
-                             SystemReason(Error));
+                             SystemErrorText(Error));
     }
 }
 

@@ -1,12 +1,12 @@
 #include "keyboard_wayland.h"
 
 #include "keyboard_error.h"
+#include "system_error.h"
 #include "utf8.h"
 
 #include <linux/input-event-codes.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string_view>
 
 namespace {
@@ -35,8 +35,6 @@ std::uint16_t KeyOf(TKeyType Key)
 
 bool LightOn(std::uint8_t Lights, TKeyType Key) { return (Lights >> LightOf(Key) & 1U) != 0; }
 
-std::u16string SystemReason(int Error) { return Utf8ToText(std::strerror(Error)); }
-
 std::u16string CannotOpenUinput(int Error)
 {
     if (Error == ENOENT || Error == ENODEV || Error == ENXIO) {
@@ -45,7 +43,7 @@ std::u16string CannotOpenUinput(int Error)
     }
     std::u16string Message = u"Cannot open /dev/uinput, through which Brimsel switches the lock keys of a Wayland "
                              u"session: " +
-                             SystemReason(Error);
+                             SystemErrorText(Error);
     if (Error == EACCES || Error == EPERM)
         Message += u" (root may; a udev rule tagging it uaccess grants it to the user at the seat, see man Brimsel)";
     return Message;
@@ -93,7 +91,7 @@ void TWaylandKeyboard::MakeDevices(TKeyType Key)
             throw EKeyboardError(CannotOpenUinput(Error));
         if (const int Error = FInput.Create(Device.Fd, DeviceName); Error != 0) {
             FInput.Destroy(Device.Fd);
-            throw EKeyboardError(u"Cannot make a keyboard through /dev/uinput: " + SystemReason(Error));
+            throw EKeyboardError(u"Cannot make a keyboard through /dev/uinput: " + SystemErrorText(Error));
         }
         ++FMade;
     }
@@ -130,7 +128,7 @@ void TWaylandKeyboard::Drain(TDevice& Device)
         if (Error == EAGAIN)
             return;
         if (Error != 0)
-            throw EKeyboardError(u"Cannot read the lights of the keyboard Brimsel made: " + SystemReason(Error));
+            throw EKeyboardError(u"Cannot read the lights of the keyboard Brimsel made: " + SystemErrorText(Error));
         if (Event.Type != EV_LED || Event.Code >= 8)
             continue;
         const auto Bit = static_cast<std::uint8_t>(1U << Event.Code);
@@ -141,7 +139,8 @@ void TWaylandKeyboard::Drain(TDevice& Device)
 void TWaylandKeyboard::Write(TDevice& Device, std::initializer_list<TInputEvent> Events, const char16_t* What)
 {
     if (const int Error = FInput.Write(Device.Fd, Events.begin(), Events.size()); Error != 0) {
-        throw EKeyboardError(u"Cannot " + std::u16string(What) + u" the keyboard Brimsel made: " + SystemReason(Error));
+        throw EKeyboardError(u"Cannot " + std::u16string(What) + u" the keyboard Brimsel made: " +
+                             SystemErrorText(Error));
     }
 }
 
@@ -159,7 +158,7 @@ template <class TDone> bool TWaylandKeyboard::WaitFor(TDone Done)
             return false;
         const auto Left = std::chrono::ceil<std::chrono::milliseconds>(Deadline - Now);
         if (const int Error = FInput.Wait(Fds, static_cast<std::size_t>(FMade), Left); Error != 0)
-            throw EKeyboardError(u"Cannot wait for the Wayland compositor: " + SystemReason(Error));
+            throw EKeyboardError(u"Cannot wait for the Wayland compositor: " + SystemErrorText(Error));
     }
 }
 
@@ -183,7 +182,7 @@ std::unique_ptr<TLockKeyboard> OpenWaylandKeyboard(TInputCalls& Input, TSocketCa
     int Fd = -1;
     if (const int Error = Sockets.Connect(Path, Fd); Error != 0) {
         throw EKeyboardError(u"Cannot reach the Wayland compositor at " + Utf8ToText(Path) + u" (WAYLAND_DISPLAY): " +
-                             SystemReason(Error));
+                             SystemErrorText(Error));
     }
     Sockets.Close(Fd);
     return std::make_unique<TWaylandKeyboard>(Input);

@@ -1,6 +1,7 @@
 #include "x_connect_xcb.h"
 
 #include "keyboard_error.h"
+#include "system_error.h"
 #include "utf8.h"
 #include "x_connection.h"
 #include "x_error.h"
@@ -67,7 +68,7 @@ void StartDeadline()
         EndXDeadline();
         throw XRequestError(Name, "the connection", TXFailure::TimedOut, 0);
     }
-    CannotOpen(Name, Utf8ToText(std::strerror(Error)));
+    CannotOpen(Name, SystemErrorText(Error));
 }
 
 /// Fd moved above the standard streams when one of them is closed, so that
