@@ -4,7 +4,6 @@
 #include "keyboard_error.h"
 #include "keyboard_wayland.h"
 #include "keyboard_x11.h"
-#include "utf8.h"
 
 #include <cstdlib>
 
@@ -77,8 +76,6 @@ TLockKeyboard& TLinuxLockKeys::Connected()
         // A display that is named but cannot be reached is an error, not a
         // reason to switch some other keyboard instead.
         FKeyboard = FSources.OpenX11(Display);
-        if (!FKeyboard)
-            throw EKeyboardError(u"Cannot open the X display " + Utf8ToText(Display) + u" that DISPLAY names");
         return *FKeyboard;
     }
     FKeyboard = FSources.OpenConsole();
