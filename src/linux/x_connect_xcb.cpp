@@ -5,6 +5,7 @@
 #include "utf8.h"
 #include "x_connection.h"
 #include "x_error.h"
+#include "x_setup.h"
 
 #include <X11/Xauth.h>
 #include <xcb/xproto.h>
@@ -197,61 +198,84 @@ Xauth* FindCookie(int Fd, int Display)
                                 static_cast<unsigned short>(Number.size()), Number.c_str(), 1, Types, TypeLengths);
 }
 
-/// Standard error caught in a pipe while libxcb sets the connection up: where
-/// the server refuses it, libxcb writes the server's reason there, and the
-/// reason belongs in the program's own error line instead.
-class TCaughtStdErr {
+/// Standard error closed while libxcb sets the connection up: where the
+/// server refuses it, libxcb writes the server's reason there, and the reason
+/// belongs in the program's own error line instead (AskRefusalReason). A
+/// closed descriptor costs a run a fraction of what catching the text in a
+/// pipe would; libxcb opens no file in the meantime that could take its place.
+class TQuietStdErr {
 public:
-    TCaughtStdErr()
+    TQuietStdErr() : FSaved(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1))
     {
-        int Pipe[2];
-        if (pipe2(Pipe, O_CLOEXEC | O_NONBLOCK) != 0)
-            return;
-        FRead = AboveStandardStreams(Pipe[0]);
-        const int Write = AboveStandardStreams(Pipe[1]);
-        FSaved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-        if (FRead >= 0 && Write >= 0)
-            dup2(Write, STDERR_FILENO);
-        if (Write >= 0)
-            close(Write);
+        if (FSaved >= 0)
+            close(STDERR_FILENO);
     }
-    TCaughtStdErr(const TCaughtStdErr&) = delete;
-    TCaughtStdErr& operator=(const TCaughtStdErr&) = delete;
-    ~TCaughtStdErr()
+    TQuietStdErr(const TQuietStdErr&) = delete;
+    TQuietStdErr& operator=(const TQuietStdErr&) = delete;
+    ~TQuietStdErr()
     {
-        Restore();
-        if (FRead >= 0)
-            close(FRead);
-    }
-
-    /// Puts standard error back and returns what was written to it.
-    std::string Restore()
-    {
-        if (FRead < 0)
-            return {};
         if (FSaved >= 0) {
             dup2(FSaved, STDERR_FILENO);
             close(FSaved);
-            FSaved = -1;
-        } else {
-            close(STDERR_FILENO);
         }
-        std::string Text;
-        char Buffer[256];
-        ssize_t Count = 0;
-        while ((Count = read(FRead, Buffer, sizeof Buffer)) > 0)
-            Text.append(Buffer, static_cast<std::size_t>(Count));
-        close(FRead);
-        FRead = -1;
-        while (!Text.empty() && (Text.back() == '\n' || Text.back() == ' '))
-            Text.pop_back();
-        return Text;
     }
 
 private:
-    int FRead = -1;
-    int FSaved = -1;
+    int FSaved;
 };
+
+/// Whether Size bytes at Data went out on Fd, in as many writes as it takes.
+bool WriteAll(int Fd, const char* Data, std::size_t Size)
+{
+    while (Size > 0) {
+        const ssize_t Count = write(Fd, Data, Size);
+        if (Count < 0 && errno == EINTR)
+            continue;
+        if (Count <= 0)
+            return false;
+        Data += Count;
+        Size -= static_cast<std::size_t>(Count);
+    }
+    return true;
+}
+
+/// Whether Bytes, from its current size up to Size, could be read from Fd.
+bool ReadUpTo(int Fd, std::string& Bytes, std::size_t Size)
+{
+    std::size_t Have = Bytes.size();
+    Bytes.resize(Size);
+    while (Have < Size) {
+        const ssize_t Count = read(Fd, Bytes.data() + Have, Size - Have);
+        if (Count < 0 && errno == EINTR)
+            continue;
+        if (Count <= 0)
+            return false;
+        Have += static_cast<std::size_t>(Count);
+    }
+    return true;
+}
+
+/// The reason the server gives for refusing a setup with Cookie, asked on a
+/// second connection that Open makes, under the deadline that is running;
+/// empty where it cannot be reached again, accepts this time or does not say.
+template <class TOpen> std::string AskRefusalReason(TOpen Open, const Xauth* Cookie)
+{
+    int Fd = -1;
+    try {
+        Fd = Open();
+    } catch (const EKeyboardError&) {
+        return {};
+    }
+    const std::string Request = Cookie != nullptr ? XSetupRequest({Cookie->name, Cookie->name_length},
+                                                            {Cookie->data, Cookie->data_length})
+                                            : XSetupRequest({}, {});
+    std::string Reply;
+    if (WriteAll(Fd, Request.data(), Request.size()) && ReadUpTo(Fd, Reply, XSetupReplyHeaderSize))
+        ReadUpTo(Fd, Reply, XSetupReplySize(Reply));
+    WatchedFd = -1;
+    close(Fd);
+    return XSetupRefusal(Reply);
+}
 
 }  // namespace
 
@@ -266,8 +290,11 @@ xcb_connection_t* ConnectXcb(const std::string& Name, int& Screen)
     std::free(Host);
 
     StartDeadline();
-    const int Fd = HostName.empty() || HostName == "unix" ? ConnectLocal(Name, Display)
-                                                          : ConnectTcp(Name, HostName.c_str(), Display);
+    const auto Open = [&] {
+        return HostName.empty() || HostName == "unix" ? ConnectLocal(Name, Display)
+                                                      : ConnectTcp(Name, HostName.c_str(), Display);
+    };
+    const int Fd = Open();
     Xauth* Cookie = FindCookie(Fd, Display);
     xcb_auth_info_t Auth{};
     if (Cookie != nullptr) {
@@ -276,16 +303,25 @@ xcb_connection_t* ConnectXcb(const std::string& Name, int& Screen)
         Auth.datalen = Cookie->data_length;
         Auth.data = Cookie->data;
     }
-    TCaughtStdErr StdErr;
-    xcb_connection_t* Connection = xcb_connect_to_fd(Fd, Cookie != nullptr ? &Auth : nullptr);
-    const std::string Reason = StdErr.Restore();
+    xcb_connection_t* Connection = nullptr;
+    {
+        const TQuietStdErr Quiet;
+        Connection = xcb_connect_to_fd(Fd, Cookie != nullptr ? &Auth : nullptr);
+    }
+    if (xcb_connection_has_error(Connection) == 0) {
+        if (Cookie != nullptr)
+            XauDisposeAuth(Cookie);
+        return Connection;
+    }
+    // A failed setup has closed the socket already.
+    WatchedFd = -1;
+    xcb_disconnect(Connection);
+    std::string Reason;
+    if (!XDeadlinePassed())
+        Reason = AskRefusalReason(Open, Cookie);
     if (Cookie != nullptr)
         XauDisposeAuth(Cookie);
-    if (xcb_connection_has_error(Connection) == 0)
-        return Connection;
-    // A failed setup has closed the socket already.
     EndXDeadline();
-    xcb_disconnect(Connection);
     if (XDeadlinePassed())
         throw XRequestError(Name, "the connection", TXFailure::TimedOut, 0);
     if (!Reason.empty())
