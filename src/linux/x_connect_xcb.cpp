@@ -266,9 +266,9 @@ template <class TOpen> std::string AskRefusalReason(TOpen Open, const Xauth* Coo
     } catch (const EKeyboardError&) {
         return {};
     }
-    const std::string Request = Cookie != nullptr ? XSetupRequest({Cookie->name, Cookie->name_length},
-                                                            {Cookie->data, Cookie->data_length})
-                                            : XSetupRequest({}, {});
+    const std::string Request =
+        Cookie != nullptr ? XSetupRequest({Cookie->name, Cookie->name_length}, {Cookie->data, Cookie->data_length})
+                          : XSetupRequest({}, {});
     std::string Reply;
     if (WriteAll(Fd, Request.data(), Request.size()) && ReadUpTo(Fd, Reply, XSetupReplyHeaderSize))
         ReadUpTo(Fd, Reply, XSetupReplySize(Reply));

@@ -46,7 +46,8 @@ class XSetupRefusalTest : public testing::TestWithParam<TRefusalCase> {};
 
 TEST_P(XSetupRefusalTest, ReadsTheReason)
 {
-    EXPECT_EQ(XSetupRefusal(GetParam().Bytes), GetParam().Reason);
+    const TRefusalCase& Case = GetParam();
+    EXPECT_EQ(XSetupRefusal(Case.Bytes), Case.Reason);
 }
 
 const std::string Crowded = "Maximum number of clients reached";  // 33 bytes, padded to 36
