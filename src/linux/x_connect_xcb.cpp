@@ -1,6 +1,7 @@
 #include "x_connect_xcb.h"
 
 #include "keyboard_error.h"
+#include "output_device_posix.h"
 #include "system_error.h"
 #include "utf8.h"
 #include "x_connection.h"
@@ -224,21 +225,6 @@ private:
     int FSaved;
 };
 
-/// Whether Size bytes at Data went out on Fd, in as many writes as it takes.
-bool WriteAll(int Fd, const char* Data, std::size_t Size)
-{
-    while (Size > 0) {
-        const ssize_t Count = write(Fd, Data, Size);
-        if (Count < 0 && errno == EINTR)
-            continue;
-        if (Count <= 0)
-            return false;
-        Data += Count;
-        Size -= static_cast<std::size_t>(Count);
-    }
-    return true;
-}
-
 /// Whether Bytes, from its current size up to Size, could be read from Fd.
 bool ReadUpTo(int Fd, std::string& Bytes, std::size_t Size)
 {
@@ -270,7 +256,7 @@ template <class TOpen> std::string AskRefusalReason(TOpen Open, const Xauth* Coo
         Cookie != nullptr ? XSetupRequest({Cookie->name, Cookie->name_length}, {Cookie->data, Cookie->data_length})
                           : XSetupRequest({}, {});
     std::string Reply;
-    if (WriteAll(Fd, Request.data(), Request.size()) && ReadUpTo(Fd, Reply, XSetupReplyHeaderSize))
+    if (TFdOutputDevice(Fd).Write(Request) == 0 && ReadUpTo(Fd, Reply, XSetupReplyHeaderSize))
         ReadUpTo(Fd, Reply, XSetupReplySize(Reply));
     WatchedFd = -1;
     close(Fd);
