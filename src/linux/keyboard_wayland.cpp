@@ -1,5 +1,6 @@
 #include "keyboard_wayland.h"
 
+#include "ascii_text.h"
 #include "keyboard_error.h"
 #include "system_error.h"
 #include "utf8.h"
@@ -113,7 +114,7 @@ void TWaylandKeyboard::MakeDevices(TKeyType Key)
     if (!Taken) {
         throw EKeyboardError(u"The Wayland compositor did not take the keyboard Brimsel made through /dev/uinput "
                              u"within " +
-                             Utf8ToText(std::to_string(CompositorBound.count())) + u" seconds");
+                             AsciiToText(std::to_string(CompositorBound.count())) + u" seconds");
     }
 }
 
