@@ -36,6 +36,11 @@ std::uint16_t KeyOf(TKeyType Key)
 
 bool LightOn(std::uint8_t Lights, TKeyType Key) { return (Lights >> LightOf(Key) & 1U) != 0; }
 
+// The lights the device is given, and the compositor has to change.
+constexpr std::uint8_t AllLights = 1U << LED_NUML | 1U << LED_CAPSL | 1U << LED_SCROLLL;
+
+std::u16string Seconds(std::chrono::seconds Bound) { return AsciiToText(std::to_string(Bound.count())); }
+
 std::u16string CannotOpenUinput(int Error)
 {
     if (Error == ENOENT || Error == ENODEV || Error == ENXIO) {
@@ -61,71 +66,83 @@ bool IsWaylandSession(const char* WaylandDisplay, const char* SessionType)
 
 TWaylandKeyboard::~TWaylandKeyboard()
 {
-    for (int I = 0; I < FMade; ++I)
-        FInput.Destroy(FDevices[I].Fd);
+    if (FDevice >= 0)
+        FInput.Destroy(FDevice);
+    FSockets.Close(FConnection);
 }
 
 bool TWaylandKeyboard::IsOn(TKeyType Key)
 {
-    if (FReporter == nullptr)
-        MakeDevices(Key);
-    Drain(*FReporter);
-    return LightOn(FReporter->Lights, Key);
+    if (!FKnown)
+        Learn(Key);
+    Drain();
+    return LightOn(FLights, Key);
 }
 
 void TWaylandKeyboard::Put(TKeyType Key, bool bOn)
 {
-    if (FReporter == nullptr)
-        MakeDevices(Key);
-    const std::uint16_t Code = KeyOf(Key);
-    Write(*FReporter, {{EV_KEY, Code, 1}, {EV_SYN, SYN_REPORT, 0}, {EV_KEY, Code, 0}, {EV_SYN, SYN_REPORT, 0}},
-          u"strike the key on");
+    if (!FKnown)
+        Learn(Key);
+    Drain();
+    if (LightOn(FLights, Key) == bOn)
+        return;
+    Strike(Key);
     // No answer in time leaves the light as it was, which the read that
     // follows reports.
-    WaitFor([this, Key, bOn] { return LightOn(FReporter->Lights, Key) == bOn; });
+    if (WaitFor([this, Key, bOn] { return LightOn(FLights, Key) == bOn; }))
+        RoundTrip();
 }
 
-void TWaylandKeyboard::MakeDevices(TKeyType Key)
+void TWaylandKeyboard::Learn(TKeyType Key)
 {
-    for (TDevice& Device : FDevices) {
-        if (const int Error = FInput.Open(Device.Fd); Error != 0)
-            throw EKeyboardError(CannotOpenUinput(Error));
-        if (const int Error = FInput.Create(Device.Fd, DeviceName); Error != 0) {
-            FInput.Destroy(Device.Fd);
-            throw EKeyboardError(u"Cannot make a keyboard through /dev/uinput: " + SystemErrorText(Error));
-        }
-        ++FMade;
-    }
-    // The console wrote its lights while each device was made, so they come
-    // before the echo of these writes; only a change after that echo is the
-    // compositor's.
-    const std::uint16_t Light = LightOf(Key);
-    TDevice& LitOne = FDevices[0];
-    TDevice& DarkOne = FDevices[1];
-    Write(LitOne, {{EV_LED, Light, 1}, {EV_SYN, SYN_REPORT, 0}}, u"set the lights of");
-    Write(DarkOne, {{EV_LED, Light, 0}, {EV_SYN, SYN_REPORT, 0}}, u"set the lights of");
-    const bool Taken = WaitFor([&] {
-        if (!LightOn(LitOne.Lights, Key))
-            FReporter = &LitOne;
-        else if (LightOn(DarkOne.Lights, Key))
-            FReporter = &DarkOne;
-        return FReporter != nullptr;
-    });
-    if (!Taken) {
+    MakeDevice();
+    if (!WaitFor([this] { return FLights != AllLights; })) {
         throw EKeyboardError(u"The Wayland compositor did not take the keyboard Brimsel made through /dev/uinput "
                              u"within " +
-                             AsciiToText(std::to_string(CompositorBound.count())) + u" seconds");
+                             Seconds(CompositorBound) + u" seconds");
     }
+    RoundTrip();
+    if (FLights == 0) {
+        // Every light off is what a compositor built on wlroots writes to
+        // any new keyboard; the state after a stroke is its own.
+        Strike(Key);
+        if (!WaitFor([this, Key] { return LightOn(FLights, Key); })) {
+            throw EKeyboardError(
+                u"The Wayland compositor did not answer a stroke of " + std::u16string(LockKeyName(Key)) +
+                u" on the keyboard Brimsel made through /dev/uinput within " + Seconds(CompositorBound) + u" seconds");
+        }
+        RoundTrip();
+    }
+    FKnown = true;
 }
 
-void TWaylandKeyboard::Drain(TDevice& Device)
+void TWaylandKeyboard::MakeDevice()
+{
+    if (const int Error = FInput.Open(FDevice); Error != 0) {
+        FDevice = -1;
+        throw EKeyboardError(CannotOpenUinput(Error));
+    }
+    if (const int Error = FInput.Create(FDevice, DeviceName); Error != 0) {
+        FInput.Destroy(FDevice);
+        FDevice = -1;
+        throw EKeyboardError(u"Cannot make a keyboard through /dev/uinput: " + SystemErrorText(Error));
+    }
+    // The console wrote its lights while the device was made, so they come
+    // before the echo of these; only a change after that echo is the
+    // compositor's.
+    Write({{EV_LED, LED_NUML, 1}, {EV_LED, LED_CAPSL, 1}, {EV_LED, LED_SCROLLL, 1}, {EV_SYN, SYN_REPORT, 0}},
+          u"set the lights of");
+    Drain();
+}
+
+void TWaylandKeyboard::Drain()
 {
     // Every change of a light reaches the device as an event, the echo of
     // the program's own writes included, so applying them in order keeps
     // the kernel's state.
     for (;;) {
         TInputEvent Event{};
-        const int Error = FInput.Read(Device.Fd, Event);
+        const int Error = FInput.Read(FDevice, Event);
         if (Error == EAGAIN)
             return;
         if (Error != 0)
@@ -133,32 +150,80 @@ void TWaylandKeyboard::Drain(TDevice& Device)
         if (Event.Type != EV_LED || Event.Code >= 8)
             continue;
         const auto Bit = static_cast<std::uint8_t>(1U << Event.Code);
-        Device.Lights = static_cast<std::uint8_t>(Event.Value != 0 ? Device.Lights | Bit : Device.Lights & ~Bit);
+        FLights = static_cast<std::uint8_t>(Event.Value != 0 ? FLights | Bit : FLights & ~Bit);
     }
 }
 
-void TWaylandKeyboard::Write(TDevice& Device, std::initializer_list<TInputEvent> Events, const char16_t* What)
+void TWaylandKeyboard::Write(std::initializer_list<TInputEvent> Events, const char16_t* What)
 {
-    if (const int Error = FInput.Write(Device.Fd, Events.begin(), Events.size()); Error != 0) {
+    if (const int Error = FInput.Write(FDevice, Events.begin(), Events.size()); Error != 0) {
         throw EKeyboardError(u"Cannot " + std::u16string(What) + u" the keyboard Brimsel made: " +
                              SystemErrorText(Error));
     }
 }
 
+void TWaylandKeyboard::Strike(TKeyType Key)
+{
+    const std::uint16_t Code = KeyOf(Key);
+    Write({{EV_KEY, Code, 1}, {EV_SYN, SYN_REPORT, 0}, {EV_KEY, Code, 0}, {EV_SYN, SYN_REPORT, 0}},
+          u"strike the key on");
+}
+
 template <class TDone> bool TWaylandKeyboard::WaitFor(TDone Done)
 {
     const std::chrono::steady_clock::time_point Deadline = FInput.Now() + CompositorBound;
-    int Fds[2] = {FDevices[0].Fd, FDevices[1].Fd};
     for (;;) {
-        for (int I = 0; I < FMade; ++I)
-            Drain(FDevices[I]);
+        Drain();
         if (Done())
             return true;
         const std::chrono::steady_clock::time_point Now = FInput.Now();
         if (Now >= Deadline)
             return false;
         const auto Left = std::chrono::ceil<std::chrono::milliseconds>(Deadline - Now);
-        if (const int Error = FInput.Wait(Fds, static_cast<std::size_t>(FMade), Left); Error != 0)
+        if (const int Error = FInput.Wait(&FDevice, 1, Left); Error != 0)
+            throw EKeyboardError(u"Cannot wait for the Wayland compositor: " + SystemErrorText(Error));
+    }
+}
+
+void TWaylandKeyboard::RoundTrip()
+{
+    // The compositor answers once it has finished what it was doing when
+    // the request came: a light it wrote may be the first of several.
+    const std::uint32_t Callback = FNextCallback++;
+    const std::array<std::uint8_t, 12> Request = WaylandSyncRequest(Callback);
+    if (const int Error = FSockets.Send(FConnection, Request.data(), Request.size()); Error != 0)
+        throw EKeyboardError(u"Cannot write to the Wayland compositor: " + SystemErrorText(Error));
+    const std::chrono::steady_clock::time_point Deadline = FInput.Now() + CompositorBound;
+    const int Fds[2] = {FDevice, FConnection};
+    for (;;) {
+        Drain();
+        for (;;) {
+            char Buffer[256];
+            std::size_t Got = 0;
+            const int Error = FSockets.Receive(FConnection, Buffer, sizeof Buffer, Got);
+            if (Error == EAGAIN)
+                break;
+            if (Error != 0)
+                throw EKeyboardError(u"Cannot read from the Wayland compositor: " + SystemErrorText(Error));
+            if (Got == 0)
+                throw EKeyboardError(u"The Wayland compositor closed the connection");
+            FReceived.append(Buffer, Got);
+        }
+        const TWaylandSyncAnswer Answer = ReadWaylandSyncAnswer(FReceived, Callback);
+        switch (Answer.State) {
+        case TWaylandSyncAnswer::Done: return;
+        case TWaylandSyncAnswer::Refused:
+            throw EKeyboardError(u"The Wayland compositor refused Brimsel's request: " + Utf8ToText(Answer.Message));
+        case TWaylandSyncAnswer::Garbled: throw EKeyboardError(u"The Wayland compositor's answer cannot be read");
+        case TWaylandSyncAnswer::Waiting: break;
+        }
+        const std::chrono::steady_clock::time_point Now = FInput.Now();
+        if (Now >= Deadline) {
+            throw EKeyboardError(u"The Wayland compositor did not answer within " + Seconds(CompositorBound) +
+                                 u" seconds");
+        }
+        const auto Left = std::chrono::ceil<std::chrono::milliseconds>(Deadline - Now);
+        if (const int Error = FInput.Wait(Fds, 2, Left); Error != 0)
             throw EKeyboardError(u"Cannot wait for the Wayland compositor: " + SystemErrorText(Error));
     }
 }
@@ -177,14 +242,12 @@ std::unique_ptr<TLockKeyboard> OpenWaylandKeyboard(TInputCalls& Input, TSocketCa
         }
         Path = Session.RuntimeDir + "/" + Name;
     }
-    // Only whether it answers: a keyboard of our own is never taken by a
-    // compositor that is not there, and that would take the whole bound to
-    // find out.
+    // First, since a keyboard of our own is never taken by a compositor
+    // that is not there, and that would take the whole bound to find out.
     int Fd = -1;
     if (const int Error = Sockets.Connect(Path, Fd); Error != 0) {
         throw EKeyboardError(u"Cannot reach the Wayland compositor at " + Utf8ToText(Path) + u" (WAYLAND_DISPLAY): " +
                              SystemErrorText(Error));
     }
-    Sockets.Close(Fd);
-    return std::make_unique<TWaylandKeyboard>(Input);
+    return std::make_unique<TWaylandKeyboard>(Input, Sockets, Fd);
 }

@@ -9,9 +9,11 @@
 #include "input_calls.h"
 #include "lock_keyboard.h"
 #include "socket_calls.h"
+#include "wayland_wire.h"
 
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -29,46 +31,57 @@ struct TWaylandSession {
 /// or XDG_SESSION_TYPE "wayland". Either may be nullptr.
 bool IsWaylandSession(const char* WaylandDisplay, const char* SessionType);
 
-/// The compositor's lock keys, through two keyboard devices of the program's
-/// own. A new device's lights start off and the kernel reports a light only
-/// when it changes, so silence says nothing; and the console writes its own
-/// lights to a new device before the compositor writes its. So the two get
-/// opposite lights once the console has written, and the first device whose
-/// light the compositor then changes tells its state, and is the one the key
-/// is struck on, since the compositor has taken it. Both devices are taken
+/// The compositor's lock keys, through a keyboard device of the program's
+/// own. The kernel reports a light only when it changes, so the device's
+/// lights are all set on once the console has written its own: the
+/// compositor's first write to them says it has taken the device, and a round
+/// trip on its connection lets it finish what it does then. Compositors built
+/// on wlroots write every light off to a new keyboard whatever their state,
+/// and a stroke on that keyboard leaves a state they do report; so a report
+/// with every light off is made sure of with one stroke. The device is taken
 /// away again when the keyboard goes.
 class TWaylandKeyboard final : public TLockKeyboard {
 public:
-    explicit TWaylandKeyboard(TInputCalls& Input) : FInput(Input) {}
+    /// Connection: the compositor's socket, closed when the keyboard goes.
+    TWaylandKeyboard(TInputCalls& Input, TSocketCalls& Sockets, int Connection)
+        : FInput(Input),
+          FSockets(Sockets),
+          FConnection(Connection)
+    {
+    }
     TWaylandKeyboard(const TWaylandKeyboard&) = delete;
     TWaylandKeyboard& operator=(const TWaylandKeyboard&) = delete;
     ~TWaylandKeyboard() override;
 
-    /// The first call waits, within CompositorBound, for the compositor to
-    /// take a device; later calls read the lights it has written since.
+    /// The first call makes the device and waits, within CompositorBound
+    /// for each step, for the compositor to take it and report its state;
+    /// later calls read the lights it has written since.
     bool IsOn(TKeyType Key) override;
-    /// Strikes the key, and waits within CompositorBound for the compositor
-    /// to report the new state; IsOn then shows whether it came.
+    /// Strikes the key where it differs, and waits within CompositorBound
+    /// for the compositor to report the new state; IsOn then shows whether
+    /// it came.
     void Put(TKeyType Key, bool bOn) override;
 
 private:
-    struct TDevice {
-        int Fd = -1;
-        std::uint8_t Lights = 0;  // bit n for light n, as the kernel holds them
-    };
-
-    void MakeDevices(TKeyType Key);
-    void Drain(TDevice& Device);
-    void Write(TDevice& Device, std::initializer_list<TInputEvent> Events, const char16_t* What);
+    void Learn(TKeyType Key);
+    void MakeDevice();
+    void Drain();
+    void Write(std::initializer_list<TInputEvent> Events, const char16_t* What);
+    void Strike(TKeyType Key);
     template <class TDone> bool WaitFor(TDone Done);
+    void RoundTrip();
 
     TInputCalls& FInput;
-    TDevice FDevices[2];
-    int FMade = 0;
-    TDevice* FReporter = nullptr;
+    TSocketCalls& FSockets;
+    int FConnection;
+    int FDevice = -1;
+    std::uint8_t FLights = 0;  // bit n for light n, as the kernel holds them
+    bool FKnown = false;  // the lights show the compositor's state
+    std::uint32_t FNextCallback = WaylandFirstClientId;
+    std::string FReceived;  // what the compositor has sent on the connection
 };
 
 /// The session's keyboard, once the compositor's socket has answered; raises
-/// EKeyboardError when it does not. The devices are made at the first read.
+/// EKeyboardError when it does not. The device is made at the first read.
 std::unique_ptr<TLockKeyboard> OpenWaylandKeyboard(TInputCalls& Input, TSocketCalls& Sockets,
                                                    const TWaylandSession& Session);

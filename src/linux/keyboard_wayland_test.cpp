@@ -1,24 +1,30 @@
 // The Wayland keyboard through a fake of the kernel's input layer and of a
-// compositor behind it, driven by the Linux lock-key control as the program
-// drives it: which devices are made, what is written to them, which device
-// the state is taken from and the key struck on, the failures it reports, and
-// that no device is left behind.
+// compositor behind it, with its socket, driven by the Linux lock-key control
+// as the program drives it: what is made and written, when the program asks
+// the compositor for a round trip, where the key is struck, the failures it
+// reports, and that nothing is left behind. The compositor takes one of the
+// two ways seen in real ones: it writes its state to a new keyboard, or it
+// writes every light off to it and takes the state of the keyboard a key is
+// struck on, where a new one starts with every lock off.
 #include "keyboard_wayland.h"
 
 #include "keyboard_error.h"
 #include "lock_keys_linux.h"
-#include "socket_calls_fake.h"
+#include "wayland_wire.h"
 
 #include <gtest/gtest.h>
 
 #include <linux/input-event-codes.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -26,77 +32,91 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr long Never = -1;
+constexpr int Socket = 9;
 
-/// The kernel's input layer as a uinput device sees it, with a compositor
-/// and the console's keyboard handler writing lights to the devices. Time
-/// passes only in Wait, straight to the next thing that happens.
-class TFakeInput final : public TInputCalls {
+enum class EStyle {
+    Reports,  // writes its state to a keyboard it takes
+    FreshKeyboards,  // writes every light off to it; a stroke gives the seat that keyboard's own state
+};
+
+/// The kernel's input layer as a uinput device sees it, the console's
+/// keyboard handler, and a compositor that takes the device, answers
+/// strokes on it, and answers round trips on its socket once it has
+/// finished the work it is doing. Time passes only in Wait, straight to the
+/// next thing that happens.
+class TFakeSession final : public TInputCalls, public TSocketCalls {
 public:
+    EStyle Style = EStyle::Reports;
     std::uint8_t Compositor = 0;  // the compositor's lights, bit n for light n
     std::uint8_t Console = 0;  // the lights the console writes to a new device
-    std::vector<long> TakenAfter = {1500, 1500};  // ms after creation, per device made; Never for never
+    long TakenAfter = 1500;  // ms after creation; Never for never
+    // Work that goes on after the first write, within the same piece of work:
+    // the state a compositor of fresh keyboards configures for a new one, and
+    // when; or how a stroke's answer ends, and when.
+    long ConfiguredAfter = Never;
+    std::uint8_t Configured = 0;
+    long AnswerEndsAfter = Never;
+    std::uint8_t AnswerEnds = 0;
     long AnswerAfter = 200;  // ms from a stroke to the compositor's new lights
     bool StrikesSwitch = true;
-    int OpenError = 0;  // for the device made OpenFails-th, counting from 0
-    int OpenFails = 0;
+    long RoundTripAfter = 2;  // ms for a round trip while the compositor is idle; Never for never
+    bool Closes = false;  // the compositor closes the connection instead
+    std::string Refusal;  // wl_display.error's text instead, when not empty
+    int OpenError = 0;
     int CreateError = 0;
-    int CreateFails = 0;
+    std::map<std::string, int> ConnectError;  // by path; a path not named here answers
     std::vector<std::string> Calls;
 
     int Open(int& Fd) override
     {
         Calls.emplace_back("Open");
-        if (OpenError != 0 && static_cast<int>(FDevices.size()) == OpenFails)
+        if (OpenError != 0)
             return OpenError;
-        Fd = 3 + static_cast<int>(FDevices.size());
-        FDevices[Fd] = {};
+        Fd = 3;
+        FDevice = {};
         return 0;
     }
     int Create(int Fd, const char* Name) override
     {
         Calls.push_back("Create(" + std::to_string(Fd) + "," + Name + ")");
-        if (CreateError != 0 && Fd - 3 == CreateFails)
+        if (CreateError != 0)
             return CreateError;
-        TDevice& Device = FDevices.at(Fd);
-        Device.Made = true;
-        SetLights(Device, Console);
-        if (const long After = TakenAfter.at(static_cast<std::size_t>(Fd - 3)); After != Never)
-            FLater.emplace(FNow + After, [this, Fd] { Take(Fd); });
+        SetLights(Console);
+        if (TakenAfter != Never)
+            Later(TakenAfter, [this] { Take(); });
         return 0;
     }
     int Write(int Fd, const TInputEvent* Events, std::size_t Count) override
     {
         std::string Line = "Write(" + std::to_string(Fd) + ":";
-        TDevice& Device = FDevices.at(Fd);
         for (std::size_t I = 0; I < Count; ++I) {
             const TInputEvent& Event = Events[I];
             if (Event.Type == EV_SYN) {
                 Line += " SYN";
             } else if (Event.Type == EV_LED) {
                 Line += " LED" + std::to_string(Event.Code) + "=" + std::to_string(Event.Value);
-                SetLight(Device, Event.Code, Event.Value != 0);
+                SetLight(Event.Code, Event.Value != 0);
             } else if (Event.Type == EV_KEY) {
                 Line += " KEY" + std::to_string(Event.Code) + "=" + std::to_string(Event.Value);
-                if (Event.Value == 1 && Device.Taken && StrikesSwitch)
-                    FLater.emplace(FNow + AnswerAfter, [this, Code = Event.Code] { Strike(Code); });
+                if (Event.Value == 1 && FDevice.Taken && StrikesSwitch)
+                    Later(AnswerAfter, [this, Code = Event.Code] { Strike(Code); });
             }
         }
         Calls.push_back(Line + ")");
         return 0;
     }
-    int Read(int Fd, TInputEvent& Event) override
+    int Read(int /*Fd*/, TInputEvent& Event) override
     {
-        std::deque<TInputEvent>& Queue = FDevices.at(Fd).Queue;
-        if (Queue.empty())
+        if (FDevice.Queue.empty())
             return EAGAIN;
-        Event = Queue.front();
-        Queue.pop_front();
+        Event = FDevice.Queue.front();
+        FDevice.Queue.pop_front();
         return 0;
     }
     int Wait(const int* Fds, std::size_t Count, milliseconds Timeout) override
     {
         for (std::size_t I = 0; I < Count; ++I) {
-            if (!FDevices.at(Fds[I]).Queue.empty())
+            if (Fds[I] == Socket ? !FToClient.empty() || FClosed : !FDevice.Queue.empty())
                 return 0;
         }
         const long Until = FNow + static_cast<long>(Timeout.count());
@@ -109,60 +129,142 @@ public:
         }
         return 0;
     }
-    void Destroy(int Fd) override
-    {
-        Calls.push_back("Destroy(" + std::to_string(Fd) + ")");
-        FDevices.erase(Fd);
-    }
+    void Destroy(int Fd) override { Calls.push_back("Destroy(" + std::to_string(Fd) + ")"); }
     std::chrono::steady_clock::time_point Now() override
     {
         return std::chrono::steady_clock::time_point(milliseconds(FNow));
     }
 
+    int Connect(const std::string& Path, int& Fd) override
+    {
+        Calls.push_back("Connect(" + Path + ")");
+        if (const auto Found = ConnectError.find(Path); Found != ConnectError.end())
+            return Found->second;
+        Fd = Socket;
+        return 0;
+    }
+    int Send(int /*Fd*/, const void* Data, std::size_t Size) override
+    {
+        std::uint32_t Words[3] = {};
+        if (Size != sizeof Words)
+            ADD_FAILURE() << "a request of " << Size << " bytes";
+        std::memcpy(Words, Data, std::min(Size, sizeof Words));
+        EXPECT_EQ(Words[0], WaylandDisplayId);
+        EXPECT_EQ(Words[1], 12U << 16);
+        const std::uint32_t Callback = Words[2];
+        Calls.push_back("Sync(" + std::to_string(Callback) + ")");
+        if (Closes) {
+            FClosed = true;
+        } else if (!Refusal.empty()) {
+            Answer(Refused(Callback));
+        } else if (RoundTripAfter != Never) {
+            // Work already begun is finished first.
+            const long After = FNow < FBusyUntil ? FBusyUntil - FNow : RoundTripAfter;
+            Later(After, [this, Callback] { Answer(Done(Callback)); });
+        }
+        return 0;
+    }
+    int Receive(int /*Fd*/, void* Buffer, std::size_t Size, std::size_t& Got) override
+    {
+        if (FToClient.empty()) {
+            Got = 0;
+            return FClosed ? 0 : EAGAIN;
+        }
+        Got = std::min(Size, FToClient.size());
+        std::memcpy(Buffer, FToClient.data(), Got);
+        FToClient.erase(0, Got);
+        return 0;
+    }
+    void Close(int Fd) override { Calls.push_back("Close(" + std::to_string(Fd) + ")"); }
+
     long Elapsed() const { return FNow; }
 
 private:
     struct TDevice {
-        bool Made = false;
         bool Taken = false;
         std::uint8_t Lights = 0;
+        std::uint8_t Own = 0;  // the device's own state, with a compositor of fresh keyboards
         std::deque<TInputEvent> Queue;
     };
 
+    void Later(long After, std::function<void()> What) { FLater.emplace(FNow + After, std::move(What)); }
+    // A piece of work that goes on until After ms from now.
+    void Busy(long After) { FBusyUntil = std::max(FBusyUntil, FNow + After); }
+
     // The kernel passes a light to the device only when it changes.
-    static void SetLight(TDevice& Device, std::uint16_t Light, bool bOn)
+    void SetLight(std::uint16_t Light, bool bOn)
     {
         const auto Bit = static_cast<std::uint8_t>(1U << Light);
-        if (((Device.Lights & Bit) != 0) == bOn)
+        if (((FDevice.Lights & Bit) != 0) == bOn)
             return;
-        Device.Lights ^= Bit;
-        Device.Queue.push_back({EV_LED, Light, bOn ? 1 : 0});
+        FDevice.Lights ^= Bit;
+        FDevice.Queue.push_back({EV_LED, Light, bOn ? 1 : 0});
     }
-    static void SetLights(TDevice& Device, std::uint8_t Lights)
+    void SetLights(std::uint8_t Lights)
     {
         for (const std::uint16_t Light : {LED_NUML, LED_CAPSL, LED_SCROLLL})
-            SetLight(Device, Light, (Lights >> Light & 1U) != 0);
+            SetLight(Light, (Lights >> Light & 1U) != 0);
     }
-    void Take(int Fd)
+    void Take()
     {
-        if (const auto Found = FDevices.find(Fd); Found != FDevices.end()) {
-            Found->second.Taken = true;
-            SetLights(Found->second, Compositor);
+        FDevice.Taken = true;
+        if (Style == EStyle::Reports) {
+            FDevice.Own = Compositor;
+            SetLights(Compositor);
+            return;
+        }
+        FDevice.Own = 0;
+        SetLights(0);
+        if (ConfiguredAfter != Never) {
+            Busy(ConfiguredAfter);
+            Later(ConfiguredAfter, [this] {
+                FDevice.Own = Compositor = Configured;
+                SetLights(Compositor);
+            });
         }
     }
     void Strike(std::uint16_t Code)
     {
         const std::map<std::uint16_t, std::uint16_t> LightOfKey = {
             {KEY_NUMLOCK, LED_NUML}, {KEY_CAPSLOCK, LED_CAPSL}, {KEY_SCROLLLOCK, LED_SCROLLL}};
-        Compositor ^= static_cast<std::uint8_t>(1U << LightOfKey.at(Code));
-        for (auto& [Fd, Device] : FDevices) {
-            if (Device.Taken)
-                SetLights(Device, Compositor);
+        FDevice.Own ^= static_cast<std::uint8_t>(1U << LightOfKey.at(Code));
+        Compositor = FDevice.Own;
+        SetLights(Compositor);
+        if (AnswerEndsAfter != Never) {
+            Busy(AnswerEndsAfter);
+            Later(AnswerEndsAfter, [this] {
+                FDevice.Own = Compositor = AnswerEnds;
+                SetLights(Compositor);
+            });
         }
+    }
+    void Answer(const std::string& Bytes) { FToClient += Bytes; }
+
+    static std::string Words(std::initializer_list<std::uint32_t> Values)
+    {
+        std::string Bytes(Values.size() * 4, '\0');
+        std::memcpy(Bytes.data(), Values.begin(), Bytes.size());
+        return Bytes;
+    }
+    // wl_callback.done, then wl_display.delete_id, as a compositor sends them.
+    static std::string Done(std::uint32_t Callback)
+    {
+        return Words({Callback, 12U << 16, 1}) + Words({WaylandDisplayId, 12U << 16 | 1U, Callback});
+    }
+    std::string Refused(std::uint32_t Callback) const
+    {
+        std::string Text = Refusal + '\0';
+        Text.resize((Text.size() + 3) / 4 * 4, '\0');
+        const auto Size = static_cast<std::uint32_t>(20 + Text.size());
+        return Words({WaylandDisplayId, Size << 16, Callback, 0, static_cast<std::uint32_t>(Refusal.size() + 1)}) +
+               Text;
     }
 
     long FNow = 0;
-    std::map<int, TDevice> FDevices;
+    long FBusyUntil = 0;
+    TDevice FDevice;
+    std::string FToClient;
+    bool FClosed = false;
     std::multimap<long, std::function<void()>> FLater;
 };
 
@@ -183,10 +285,10 @@ private:
 
 constexpr std::uint8_t Num = 1U << LED_NUML;
 constexpr std::uint8_t Caps = 1U << LED_CAPSL;
+constexpr std::uint8_t Scroll = 1U << LED_SCROLLL;
 
-const std::vector<std::string> MakeBoth = {
-    "Open", "Create(3,Brimsel)", "Open", "Create(4,Brimsel)", "Write(3: LED0=1 SYN)", "Write(4: LED0=0 SYN)"};
-const std::vector<std::string> DestroyBoth = {"Destroy(3)", "Destroy(4)"};
+const std::vector<std::string> Make = {"Open", "Create(3,Brimsel)", "Write(3: LED0=1 LED1=1 LED2=1 SYN)"};
+const std::vector<std::string> Gone = {"Destroy(3)", "Close(9)"};
 
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> Parts)
 {
@@ -196,21 +298,20 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> Pa
     return All;
 }
 
-std::string Strike(int Fd, int Key)
+std::string Strike(int Key)
 {
     const std::string K = "KEY" + std::to_string(Key);
-    return "Write(" + std::to_string(Fd) + ": " + K + "=1 SYN " + K + "=0 SYN)";
+    return "Write(3: " + K + "=1 SYN " + K + "=0 SYN)";
 }
+
+std::string Sync(int Callback) { return "Sync(" + std::to_string(Callback) + ")"; }
 
 const std::u16string NotTaken =
     u"The Wayland compositor did not take the keyboard Brimsel made through /dev/uinput within 10 seconds";
 
 struct TCase {
     const char* Name;
-    std::uint8_t Compositor;
-    std::uint8_t Console;
-    std::vector<long> TakenAfter;
-    bool StrikesSwitch;
+    std::function<void(TFakeSession&)> Setup;
     TKeyType KeyCode;
     bool bOn;
     std::vector<std::string> Calls;
@@ -221,29 +322,59 @@ struct TCase {
 // The rows are broken by hand, so that each case still reads as one row.
 // clang-format off
 const TCase Cases[] = {
-    // The lit device reports a compositor whose Num Lock is off, the dark one one whose Num Lock is on.
-    {"OnFromOff", 0, 0, {1500, 1500}, true, ktNumLock, true,
-     Join({MakeBoth, {Strike(3, KEY_NUMLOCK)}, DestroyBoth}), Num, u""},
-    {"OnWhenOn", Num, 0, {1500, 1500}, true, ktNumLock, true, Join({MakeBoth, DestroyBoth}), Num, u""},
-    {"OffFromOn", Num | Caps, 0, {1500, 1500}, true, ktNumLock, false,
-     Join({MakeBoth, {Strike(4, KEY_NUMLOCK)}, DestroyBoth}), Caps, u""},
-    {"OffWhenOff", Caps, 0, {1500, 1500}, true, ktNumLock, false, Join({MakeBoth, DestroyBoth}), Caps, u""},
-    // The console's Num Lock light reaches both devices when they are made; it is not the compositor's.
-    {"ConsoleLightIsNotTheCompositors", 0, Num, {1500, 1500}, true, ktNumLock, true,
-     Join({MakeBoth, {Strike(3, KEY_NUMLOCK)}, DestroyBoth}), Num, u""},
-    {"ConsoleOffCompositorOn", Num, 0, {1500, 1500}, true, ktNumLock, true, Join({MakeBoth, DestroyBoth}), Num, u""},
-    // The device taken first agrees with the compositor and stays silent; the state comes from the other.
-    {"StateFromTheDeviceTakenLater", Num, 0, {1000, 4000}, true, ktNumLock, false,
-     Join({MakeBoth, {Strike(4, KEY_NUMLOCK)}, DestroyBoth}), 0, u""},
-    {"OnlyOneDeviceTaken", 0, 0, {Never, 2000}, true, ktNumLock, true, Join({MakeBoth, DestroyBoth}), 0, NotTaken},
-    {"NeverTaken", 0, 0, {Never, Never}, true, ktNumLock, true, Join({MakeBoth, DestroyBoth}), 0, NotTaken},
-    {"TakenJustInTime", Num, 0, {Never, 9900}, true, ktNumLock, false,
-     Join({MakeBoth, {Strike(4, KEY_NUMLOCK)}, DestroyBoth}), 0, u""},
-    {"StrikeWithoutEffect", 0, 0, {1500, 1500}, false, ktNumLock, true,
-     Join({MakeBoth, {Strike(3, KEY_NUMLOCK)}, DestroyBoth}), 0, u"Num Lock is still off after switching it on"},
-    {"CapsLock", Num, 0, {1500, 1500}, true, ktCapsLock, true,
-     Join({{"Open", "Create(3,Brimsel)", "Open", "Create(4,Brimsel)", "Write(3: LED1=1 SYN)", "Write(4: LED1=0 SYN)",
-            Strike(3, KEY_CAPSLOCK)}, DestroyBoth}), Num | Caps, u""},
+    // A compositor that reports its state: where any light is on, the report stands.
+    {"OnWhenOn", [](TFakeSession& S) { S.Compositor = Num; }, ktNumLock, true, Join({Make, {Sync(2)}, Gone}), Num, u""},
+    {"OffFromOn", [](TFakeSession& S) { S.Compositor = Num | Caps; }, ktNumLock, false,
+     Join({Make, {Sync(2), Strike(KEY_NUMLOCK), Sync(3)}, Gone}), Caps, u""},
+    {"OffWhenOffAnotherLightOn", [](TFakeSession& S) { S.Compositor = Caps; }, ktNumLock, false,
+     Join({Make, {Sync(2)}, Gone}), Caps, u""},
+    {"OnWhenOffAnotherLightOn", [](TFakeSession& S) { S.Compositor = Scroll; }, ktNumLock, true,
+     Join({Make, {Sync(2), Strike(KEY_NUMLOCK), Sync(3)}, Gone}), Scroll | Num, u""},
+    // Every light off is made sure of with a stroke, which may be all ON needs.
+    {"OnFromEveryLightOff", [](TFakeSession&) {}, ktNumLock, true,
+     Join({Make, {Sync(2), Strike(KEY_NUMLOCK), Sync(3)}, Gone}), Num, u""},
+    {"OffWhenEveryLightOff", [](TFakeSession&) {}, ktNumLock, false,
+     Join({Make, {Sync(2), Strike(KEY_NUMLOCK), Sync(3), Strike(KEY_NUMLOCK), Sync(4)}, Gone}), 0, u""},
+    // The console's lights reach the device while it is made; they are not the compositor's.
+    {"ConsoleLightIsNotTheCompositors", [](TFakeSession& S) { S.Console = Num | Caps; S.Compositor = Caps; },
+     ktNumLock, true, Join({Make, {Sync(2), Strike(KEY_NUMLOCK), Sync(3)}, Gone}), Caps | Num, u""},
+    // A compositor of fresh keyboards reports every light off whatever its state.
+    {"FreshKeyboardsOnWhenOn", [](TFakeSession& S) { S.Style = EStyle::FreshKeyboards; S.Compositor = Num; },
+     ktNumLock, true, Join({Make, {Sync(2), Strike(KEY_NUMLOCK), Sync(3)}, Gone}), Num, u""},
+    {"FreshKeyboardsOffFromOn", [](TFakeSession& S) { S.Style = EStyle::FreshKeyboards; S.Compositor = Num; },
+     ktNumLock, false, Join({Make, {Sync(2), Strike(KEY_NUMLOCK), Sync(3), Strike(KEY_NUMLOCK), Sync(4)}, Gone}), 0,
+     u""},
+    // The round trip after the first write waits for the rest of that work: here the state the
+    // compositor configures for a new keyboard, after its first write of every light off.
+    {"ConfiguredAfterTheFirstWrite", [](TFakeSession& S) {
+         S.Style = EStyle::FreshKeyboards; S.ConfiguredAfter = 300; S.Configured = Num; },
+     ktNumLock, true, Join({Make, {Sync(2)}, Gone}), Num, u""},
+    // ... and after the answer to a stroke, for its end: here the answer is taken back.
+    {"AnswerTakenBackInTheSameWork", [](TFakeSession& S) {
+         S.Compositor = Caps; S.AnswerEndsAfter = 50; S.AnswerEnds = Caps; },
+     ktNumLock, true, Join({Make, {Sync(2), Strike(KEY_NUMLOCK), Sync(3)}, Gone}), Caps,
+     u"Num Lock is still off after switching it on"},
+    {"NeverTaken", [](TFakeSession& S) { S.TakenAfter = Never; }, ktNumLock, true, Join({Make, Gone}), 0, NotTaken},
+    {"TakenJustInTime", [](TFakeSession& S) { S.TakenAfter = 9900; S.Compositor = Num; }, ktNumLock, false,
+     Join({Make, {Sync(2), Strike(KEY_NUMLOCK), Sync(3)}, Gone}), 0, u""},
+    // Every light on already: the compositor's write changes nothing the device could report.
+    {"EveryLightOnAlready", [](TFakeSession& S) { S.Compositor = Num | Caps | Scroll; }, ktNumLock, false,
+     Join({Make, Gone}), Num | Caps | Scroll, NotTaken},
+    {"StrokeUnansweredWhenEveryLightOff", [](TFakeSession& S) { S.StrikesSwitch = false; }, ktNumLock, false,
+     Join({Make, {Sync(2), Strike(KEY_NUMLOCK)}, Gone}), 0,
+     u"The Wayland compositor did not answer a stroke of Num Lock on the keyboard Brimsel made through /dev/uinput "
+     u"within 10 seconds"},
+    {"StrokeWithoutEffect", [](TFakeSession& S) { S.Compositor = Caps; S.StrikesSwitch = false; }, ktNumLock, true,
+     Join({Make, {Sync(2), Strike(KEY_NUMLOCK)}, Gone}), Caps, u"Num Lock is still off after switching it on"},
+    {"CapsLock", [](TFakeSession& S) { S.Compositor = Num; }, ktCapsLock, true,
+     Join({Make, {Sync(2), Strike(KEY_CAPSLOCK), Sync(3)}, Gone}), Num | Caps, u""},
+    // The connection fails the round trip.
+    {"RoundTripUnanswered", [](TFakeSession& S) { S.Compositor = Num; S.RoundTripAfter = Never; }, ktNumLock, true,
+     Join({Make, {Sync(2)}, Gone}), Num, u"The Wayland compositor did not answer within 10 seconds"},
+    {"ConnectionClosed", [](TFakeSession& S) { S.Compositor = Num; S.Closes = true; }, ktNumLock, true,
+     Join({Make, {Sync(2)}, Gone}), Num, u"The Wayland compositor closed the connection"},
+    {"Refused", [](TFakeSession& S) { S.Compositor = Num; S.Refusal = "invalid object 2"; }, ktNumLock, true,
+     Join({Make, {Sync(2)}, Gone}), Num, u"The Wayland compositor refused Brimsel's request: invalid object 2"},
 };
 // clang-format on
 
@@ -254,15 +385,12 @@ class WaylandKeyboardTest : public testing::TestWithParam<TCase> {};
 TEST_P(WaylandKeyboardTest, CallsAndOutcome)
 {
     const TCase& Case = GetParam();
-    TFakeInput Input;
-    Input.Compositor = Case.Compositor;
-    Input.Console = Case.Console;
-    Input.TakenAfter = Case.TakenAfter;
-    Input.StrikesSwitch = Case.StrikesSwitch;
+    TFakeSession Session;
+    Case.Setup(Session);
 
     std::u16string Error;
     {
-        TWaylandSources Sources(std::make_unique<TWaylandKeyboard>(Input));
+        TWaylandSources Sources(std::make_unique<TWaylandKeyboard>(Session, Session, Socket));
         TLinuxLockKeys LockKeys(Sources);
         try {
             LockKeys.SetLedState(Case.KeyCode, Case.bOn);
@@ -271,38 +399,50 @@ TEST_P(WaylandKeyboardTest, CallsAndOutcome)
         }
     }
 
-    EXPECT_EQ(Input.Calls, Case.Calls);
+    EXPECT_EQ(Session.Calls, Case.Calls);
     EXPECT_EQ(Error, Case.Error);
-    EXPECT_EQ(Input.Compositor, Case.CompositorAfter);
-    // Each of the two waits, for the device to be taken and for the answer, is bounded.
-    EXPECT_LE(Input.Elapsed(), 2 * std::chrono::duration_cast<milliseconds>(CompositorBound).count());
+    EXPECT_EQ(Session.Compositor, Case.CompositorAfter);
+    // Each wait (for the device to be taken, for each round trip and each
+    // answer) is bounded, and there are at most six.
+    EXPECT_LE(Session.Elapsed(), 6 * std::chrono::duration_cast<milliseconds>(CompositorBound).count());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WaylandKeyboardTest, testing::ValuesIn(Cases), testing::PrintToStringParamName());
 
+// Put without a read first learns the state, which the stroke that makes
+// it sure of may already have made the one asked for.
+TEST(WaylandKeyboard, PutAloneStrikesOnlyWhereTheStateDiffers)
+{
+    TFakeSession Session;
+    {
+        TWaylandKeyboard Keyboard(Session, Session, Socket);
+        Keyboard.Put(ktNumLock, true);
+        EXPECT_TRUE(Keyboard.IsOn(ktNumLock));
+    }
+    EXPECT_EQ(Session.Calls, Join({Make, {Sync(2), Strike(KEY_NUMLOCK), Sync(3)}, Gone}));
+    EXPECT_EQ(Session.Compositor, Num);
+}
+
 struct TFailureCase {
     const char* Name;
     int OpenError;
-    int OpenFails;
     int CreateError;
-    int CreateFails;
     std::vector<std::string> Calls;
     std::u16string Error;
 };
 
 // clang-format off
 const TFailureCase FailureCases[] = {
-    {"NoUinput", ENOENT, 0, 0, 0, {"Open"},
+    {"NoUinput", ENOENT, 0, {"Open", "Close(9)"},
      u"No /dev/uinput, through which Brimsel switches the lock keys of a Wayland session: the kernel's uinput module "
      u"is not loaded (modprobe uinput)"},
-    {"UinputNotWritable", EACCES, 0, 0, 0, {"Open"},
+    {"UinputNotWritable", EACCES, 0, {"Open", "Close(9)"},
      u"Cannot open /dev/uinput, through which Brimsel switches the lock keys of a Wayland session: Permission denied "
      u"(root may; a udev rule tagging it uaccess grants it to the user at the seat, see man Brimsel)"},
-    {"SecondOpenFailsFirstDeviceGoes", EMFILE, 1, 0, 0, {"Open", "Create(3,Brimsel)", "Open", "Destroy(3)"},
+    {"TooManyFiles", EMFILE, 0, {"Open", "Close(9)"},
      u"Cannot open /dev/uinput, through which Brimsel switches the lock keys of a Wayland session: Too many open "
      u"files"},
-    {"DeviceRefused", 0, 0, EINVAL, 1, {"Open", "Create(3,Brimsel)", "Open", "Create(4,Brimsel)", "Destroy(4)",
-                                        "Destroy(3)"},
+    {"DeviceRefused", 0, EINVAL, {"Open", "Create(3,Brimsel)", "Destroy(3)", "Close(9)"},
      u"Cannot make a keyboard through /dev/uinput: Invalid argument"},
 };
 // clang-format on
@@ -314,15 +454,13 @@ class WaylandKeyboardFailureTest : public testing::TestWithParam<TFailureCase> {
 TEST_P(WaylandKeyboardFailureTest, ReportedAndCleanedUp)
 {
     const TFailureCase& Case = GetParam();
-    TFakeInput Input;
-    Input.OpenError = Case.OpenError;
-    Input.OpenFails = Case.OpenFails;
-    Input.CreateError = Case.CreateError;
-    Input.CreateFails = Case.CreateFails;
+    TFakeSession Session;
+    Session.OpenError = Case.OpenError;
+    Session.CreateError = Case.CreateError;
 
     std::u16string Error;
     {
-        TWaylandSources Sources(std::make_unique<TWaylandKeyboard>(Input));
+        TWaylandSources Sources(std::make_unique<TWaylandKeyboard>(Session, Session, Socket));
         TLinuxLockKeys LockKeys(Sources);
         try {
             LockKeys.SetLedState(ktNumLock, true);
@@ -331,7 +469,7 @@ TEST_P(WaylandKeyboardFailureTest, ReportedAndCleanedUp)
         }
     }
 
-    EXPECT_EQ(Input.Calls, Case.Calls);
+    EXPECT_EQ(Session.Calls, Case.Calls);
     EXPECT_EQ(Error, Case.Error);
 }
 
@@ -370,20 +508,20 @@ class OpenWaylandKeyboardTest : public testing::TestWithParam<TOpenCase> {};
 TEST_P(OpenWaylandKeyboardTest, CompositorAnswersFirst)
 {
     const TOpenCase& Case = GetParam();
-    TFakeInput Input;
-    TFakeSockets Sockets;
-    Sockets.ConnectError = Case.ConnectError;
+    TFakeSession Session;
+    Session.ConnectError = Case.ConnectError;
 
     std::u16string Error;
     try {
-        EXPECT_NE(OpenWaylandKeyboard(Input, Sockets, Case.Session), nullptr);
+        // The connection is kept by the keyboard, and closed when it goes.
+        EXPECT_NE(OpenWaylandKeyboard(Session, Session, Case.Session), nullptr);
     } catch (const EKeyboardError& E) {
         Error = E.Message();
     }
 
-    EXPECT_EQ(Sockets.Calls, Case.Calls);
+    // No device is made before the first read.
+    EXPECT_EQ(Session.Calls, Case.Calls);
     EXPECT_EQ(Error, Case.Error);
-    EXPECT_TRUE(Input.Calls.empty()) << "no device is made before the first read";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OpenWaylandKeyboardTest, testing::ValuesIn(OpenCases),

@@ -1,4 +1,4 @@
-// Unix stream sockets: socket and connect.
+// Unix stream sockets: socket, connect, send and recv.
 #include "socket_calls.h"
 
 #include <cerrno>
@@ -29,6 +29,37 @@ public:
             return Error;
         }
         return 0;
+    }
+
+    int Send(int Fd, const void* Data, std::size_t Size) override
+    {
+        const auto* Bytes = static_cast<const char*>(Data);
+        while (Size > 0) {
+            // A compositor that has gone ends the run with an error line, not
+            // with SIGPIPE.
+            const ssize_t Sent = send(Fd, Bytes, Size, MSG_NOSIGNAL);
+            if (Sent < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            Bytes += Sent;
+            Size -= static_cast<std::size_t>(Sent);
+        }
+        return 0;
+    }
+
+    int Receive(int Fd, void* Buffer, std::size_t Size, std::size_t& Got) override
+    {
+        for (;;) {
+            const ssize_t Received = recv(Fd, Buffer, Size, MSG_DONTWAIT);
+            if (Received >= 0) {
+                Got = static_cast<std::size_t>(Received);
+                return 0;
+            }
+            if (errno != EINTR)
+                return errno;
+        }
     }
 
     void Close(int Fd) override { close(Fd); }

@@ -1,16 +1,23 @@
-// The call through which the Wayland way finds out whether the compositor is
-// there: a connection to its socket, closed again at once.
+// The calls through which the Wayland way speaks to the compositor: a
+// connection to its socket, kept for the run, and the bytes of a round trip
+// written to it and read from it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
-/// Stream connections to Unix sockets named by path.
+/// Stream connections to Unix sockets named by path. Each call that can fail
+/// returns 0 on success and the errno value otherwise.
 class TSocketCalls {
 public:
     virtual ~TSocketCalls() = default;
 
-    /// 0 on success, the errno value otherwise.
     virtual int Connect(const std::string& Path, int& Fd) = 0;
+    /// Writes all Size bytes, or fails.
+    virtual int Send(int Fd, const void* Data, std::size_t Size) = 0;
+    /// Reads what has come, without waiting: EAGAIN when nothing has, and
+    /// Got 0 when the other end has closed the connection.
+    virtual int Receive(int Fd, void* Buffer, std::size_t Size, std::size_t& Got) = 0;
     virtual void Close(int Fd) = 0;
 };
 

@@ -1,0 +1,93 @@
+// The round trip's bytes: the request as the protocol lays it out, and the
+// answers a compositor may send, whole, in pieces, or among other messages.
+#include "wayland_wire.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Words(std::initializer_list<std::uint32_t> Values)
+{
+    std::string Bytes(Values.size() * 4, '\0');
+    std::size_t Offset = 0;
+    for (const std::uint32_t Value : Values) {
+        std::memcpy(&Bytes[Offset], &Value, 4);
+        Offset += 4;
+    }
+    return Bytes;
+}
+
+// A message whose size is taken from its arguments, unless Size is given.
+std::string Message(std::uint32_t Object, std::uint32_t Opcode, const std::string& Arguments, std::uint32_t Size = 0)
+{
+    if (Size == 0)
+        Size = static_cast<std::uint32_t>(8 + Arguments.size());
+    return Words({Object, Size << 16 | Opcode}) + Arguments;
+}
+
+// wl_display.error on the callback, with its text padded to whole words.
+std::string Error(const std::string& Text)
+{
+    std::string Padded = Text + '\0';
+    Padded.resize((Padded.size() + 3) / 4 * 4, '\0');
+    return Message(1, 0, Words({2, 3, static_cast<std::uint32_t>(Text.size() + 1)}) + Padded);
+}
+
+const std::string Done = Message(2, 0, Words({77}));
+const std::string DeleteId = Message(1, 1, Words({2}));
+
+TEST(WaylandSyncRequest, SyncOnTheDisplayWithTheNewId)
+{
+    const std::array<std::uint8_t, 12> Request = WaylandSyncRequest(5);
+    EXPECT_EQ(std::string(Request.begin(), Request.end()), Words({1, 12U << 16 | 0U, 5}));
+}
+
+struct TAnswerCase {
+    const char* Name;
+    std::string Received;
+    TWaylandSyncAnswer::EState State;
+    std::string Message;
+};
+
+const TAnswerCase AnswerCases[] = {
+    {"Nothing", "", TWaylandSyncAnswer::Waiting, ""},
+    {"Done", Done, TWaylandSyncAnswer::Done, ""},
+    {"DoneThenDeleteId", Done + DeleteId, TWaylandSyncAnswer::Done, ""},
+    {"HeaderOnly", Done.substr(0, 8), TWaylandSyncAnswer::Waiting, ""},
+    {"HalfAHeader", Done.substr(0, 5), TWaylandSyncAnswer::Waiting, ""},
+    // An earlier round trip's answer is not this one's.
+    {"AnEarlierCallbackIsSkipped", Message(3, 0, Words({1})) + Message(1, 1, Words({3})), TWaylandSyncAnswer::Waiting,
+     ""},
+    {"DoneAfterOthers", Message(3, 0, Words({1})) + Message(1, 1, Words({3})) + Done, TWaylandSyncAnswer::Done, ""},
+    {"AnotherEventOfTheCallback", Message(2, 1, ""), TWaylandSyncAnswer::Waiting, ""},
+    {"Refused", Error("invalid object 2"), TWaylandSyncAnswer::Refused, "invalid object 2"},
+    {"RefusedWithATextThatFillsItsWords", Error("abc"), TWaylandSyncAnswer::Refused, "abc"},
+    {"RefusedBeforeDone", Error("no memory") + Done, TWaylandSyncAnswer::Refused, "no memory"},
+    {"RefusalCutShort", Error("invalid object 2").substr(0, 20), TWaylandSyncAnswer::Waiting, ""},
+    // The text's length must fit the message; an error that says nothing still refuses.
+    {"RefusalWithALengthPastItsEnd", Message(1, 0, Words({2, 3, 40}) + "abcd"), TWaylandSyncAnswer::Refused, ""},
+    {"SizeBelowTheHeader", Message(2, 0, "", 4), TWaylandSyncAnswer::Garbled, ""},
+    {"SizeNotWholeWords", Message(2, 0, Words({77}), 10), TWaylandSyncAnswer::Garbled, ""},
+};
+
+void PrintTo(const TAnswerCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class WaylandSyncAnswerTest : public testing::TestWithParam<TAnswerCase> {};
+
+TEST_P(WaylandSyncAnswerTest, ReadFromTheStart)
+{
+    const TAnswerCase& Case = GetParam();
+    const TWaylandSyncAnswer Answer = ReadWaylandSyncAnswer(Case.Received, 2);
+    EXPECT_EQ(Answer.State, Case.State);
+    EXPECT_EQ(Answer.Message, Case.Message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WaylandSyncAnswerTest, testing::ValuesIn(AnswerCases),
+                         testing::PrintToStringParamName());
+
+}  // namespace
