@@ -10,6 +10,11 @@
 //   set on|off SECONDS  strike Num Lock where the light differs, then wait
 //                     for the light
 //   expect on|off SECONDS  wait until the light is so
+//   check on|off SECONDS  set the light the other way, strike Shift, and wait
+//                     until the light is so: for a compositor that writes its
+//                     state to a keyboard at every key struck on it, since
+//                     the kernel sets every keyboard's lights to the
+//                     console's when a keyboard is made
 //   quit
 #include <linux/input.h>
 #include <linux/uinput.h>
@@ -51,6 +56,7 @@ struct TKeyboard {
         for (int Key = KEY_ESC; Key <= KEY_S; ++Key)
             ioctl(Fd, UI_SET_KEYBIT, Key);
         ioctl(Fd, UI_SET_KEYBIT, KEY_NUMLOCK);
+        ioctl(Fd, UI_SET_KEYBIT, KEY_LEFTSHIFT);
         ioctl(Fd, UI_SET_LEDBIT, LED_NUML);
         uinput_setup Setup{};
         Setup.id.bustype = BUS_VIRTUAL;
@@ -154,6 +160,10 @@ int main()
                 Main.Send(EV_KEY, KEY_NUMLOCK, 1);
                 Main.Send(EV_KEY, KEY_NUMLOCK, 0);
             }
+        } else if (Command == "check") {
+            Main.SetLight(!Wanted);
+            Main.Send(EV_KEY, KEY_LEFTSHIFT, 1);
+            Main.Send(EV_KEY, KEY_LEFTSHIFT, 0);
         } else if (Command != "expect") {
             std::cout << "fail: unknown command: " << Line << std::endl;
             continue;
