@@ -6,21 +6,16 @@
 // write its light, and takes the device away again. Run it while the
 // compositor's Num Lock is on; it ends with status 1 when no report comes.
 //
-// It knows the answer beforehand: a new device's light is off and the kernel
-// reports only a change, so one device shows one of the two states and stays
-// silent on the other. Brimsel does not know it, so it makes two devices with
-// opposite lights and takes whichever the compositor changes: a second
-// creation, a second device for udev and the compositor to open and set up,
-// and a second one to take away. When the key has to be switched it also
-// strikes it and waits for the compositor's next report. A ratio to this
-// floor is therefore the price of not knowing the state (and, for a switch,
-// of the stroke's round trip), on top of the program's own start-up.
+// It knows the answer beforehand: a new device's lights are off and the
+// kernel reports only a change, so a device left dark shows a compositor
+// with Num Lock on at its first write. Brimsel does not know the state, so it
+// sets all three lights on, which any first write changes, and then asks the
+// compositor for a round trip on its connection to let it finish; a report
+// with every light off costs it a stroke and the answer to it. A ratio to
+// this floor is therefore the price of not knowing the state (and, for a
+// switch, of the stroke's round trip), on top of the program's own start-up.
 //
-//   uinput_first_report [2]
-//
-// With 2 it first makes a second device, lit, as Brimsel does, and still
-// waits for the dark one: Brimsel's kernel work when the key is already on,
-// without the program, which shows how much of the ratio is the second device.
+//   uinput_first_report
 #include "input_calls.h"
 #include "keyboard_wayland.h"
 
@@ -28,7 +23,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string_view>
 
 namespace {
 
@@ -38,63 +32,55 @@ int Failed(const char* What, int Error)
     return 1;
 }
 
-/// The devices made so far, taken away on every way out.
-struct TDevices {
+/// The device, taken away on every way out once it is made.
+struct TDevice {
     TInputCalls& Input;
-    int Fds[2] = {-1, -1};
-    int Made = 0;
+    int Fd = -1;
+    bool Made = false;
 
-    explicit TDevices(TInputCalls& Calls) : Input(Calls) {}
-    TDevices(const TDevices&) = delete;
-    TDevices& operator=(const TDevices&) = delete;
-    ~TDevices()
+    explicit TDevice(TInputCalls& Calls) : Input(Calls) {}
+    TDevice(const TDevice&) = delete;
+    TDevice& operator=(const TDevice&) = delete;
+    ~TDevice()
     {
-        for (int I = 0; I < Made; ++I)
-            Input.Destroy(Fds[I]);
+        if (Made)
+            Input.Destroy(Fd);
     }
 };
 
-// Makes one device and sets its Num Lock light. The console writes its
+// Makes the device and sets its Num Lock light off. The console writes its
 // lights when the device is made, before the echo of this write, so only a
 // change after the echo is the compositor's.
-int Make(TDevices& Devices, bool bLit, const char*& What)
+int Make(TDevice& Device, const char*& What)
 {
-    int& Fd = Devices.Fds[Devices.Made];
     What = "open /dev/uinput";
-    if (const int Error = Devices.Input.Open(Fd); Error != 0)
+    if (const int Error = Device.Input.Open(Device.Fd); Error != 0)
         return Error;
     What = "make the keyboard";
-    if (const int Error = Devices.Input.Create(Fd, "Brimsel floor"); Error != 0) {
-        Devices.Input.Destroy(Fd);
+    if (const int Error = Device.Input.Create(Device.Fd, "Brimsel floor"); Error != 0) {
+        Device.Input.Destroy(Device.Fd);
         return Error;
     }
-    ++Devices.Made;
+    Device.Made = true;
     What = "set the light";
-    const TInputEvent Light[] = {{EV_LED, LED_NUML, bLit ? 1 : 0}, {EV_SYN, SYN_REPORT, 0}};
-    return Devices.Input.Write(Fd, Light, 2);
+    const TInputEvent Light[] = {{EV_LED, LED_NUML, 0}, {EV_SYN, SYN_REPORT, 0}};
+    return Device.Input.Write(Device.Fd, Light, 2);
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char** /*argv*/)
 {
-    int Count = 1;
-    if (argc == 2 && std::string_view(argv[1]) == "2")
-        Count = 2;
-    else if (argc != 1) {
-        std::fputs("usage: uinput_first_report [2]\n", stderr);
+    if (argc != 1) {
+        std::fputs("usage: uinput_first_report\n", stderr);
         return 2;
     }
     TInputCalls& Input = SystemInputCalls();
-    TDevices Devices{Input};
+    TDevice Device{Input};
     const char* What = "";
-    // In Brimsel's order: the lit device first, then the dark one, which a
-    // compositor with Num Lock on changes.
-    for (int I = 0; I < Count; ++I) {
-        if (const int Error = Make(Devices, I < Count - 1, What); Error != 0)
-            return Failed(What, Error);
-    }
-    const int Fd = Devices.Fds[Count - 1];
+    if (const int Error = Make(Device, What); Error != 0)
+        return Failed(What, Error);
+    const int Fd = Device.Fd;
     bool NumLight = false;
     const auto Deadline = Input.Now() + CompositorBound;
     for (;;) {
