@@ -145,13 +145,13 @@ public:
     }
     int Send(int /*Fd*/, const void* Data, std::size_t Size) override
     {
-        std::uint32_t Words[3] = {};
-        if (Size != sizeof Words)
+        std::uint32_t Request[3] = {};
+        if (Size != sizeof Request)
             ADD_FAILURE() << "a request of " << Size << " bytes";
-        std::memcpy(Words, Data, std::min(Size, sizeof Words));
-        EXPECT_EQ(Words[0], WaylandDisplayId);
-        EXPECT_EQ(Words[1], 12U << 16);
-        const std::uint32_t Callback = Words[2];
+        std::memcpy(Request, Data, std::min(Size, sizeof Request));
+        EXPECT_EQ(Request[0], WaylandDisplayId);
+        EXPECT_EQ(Request[1], 12U << 16);
+        const std::uint32_t Callback = Request[2];
         Calls.push_back("Sync(" + std::to_string(Callback) + ")");
         if (Closes) {
             FClosed = true;

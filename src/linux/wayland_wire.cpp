@@ -9,6 +9,9 @@ constexpr std::uint32_t ErrorOpcode = 0;  // an event of wl_display
 constexpr std::uint32_t DoneOpcode = 0;  // an event of wl_callback
 constexpr std::size_t HeaderSize = 8;
 
+// A message's second word: its size in bytes, header included, and its opcode.
+constexpr std::uint32_t SizeAndOpcode(std::uint32_t Size, std::uint32_t Opcode) { return Size << 16 | Opcode; }
+
 std::uint32_t WordAt(std::string_view Bytes, std::size_t Offset)
 {
     std::uint32_t Word = 0;
@@ -33,7 +36,7 @@ std::string ErrorText(std::string_view Arguments)
 
 std::array<std::uint8_t, 12> WaylandSyncRequest(std::uint32_t CallbackId)
 {
-    const std::uint32_t Words[3] = {WaylandDisplayId, 12U << 16 | SyncOpcode, CallbackId};
+    const std::uint32_t Words[3] = {WaylandDisplayId, SizeAndOpcode(12, SyncOpcode), CallbackId};
     std::array<std::uint8_t, 12> Request{};
     std::memcpy(Request.data(), Words, sizeof Words);
     return Request;

@@ -44,7 +44,7 @@ const std::string DeleteId = Message(1, 1, Words({2}));
 TEST(WaylandSyncRequest, SyncOnTheDisplayWithTheNewId)
 {
     const std::array<std::uint8_t, 12> Request = WaylandSyncRequest(5);
-    EXPECT_EQ(std::string(Request.begin(), Request.end()), Words({1, 12U << 16 | 0U, 5}));
+    EXPECT_EQ(std::string(Request.begin(), Request.end()), Words({1, 12U << 16, 5}));
 }
 
 struct TAnswerCase {
