@@ -1,5 +1,8 @@
-// Unix stream sockets: socket, connect, send and recv.
+// Unix stream sockets: socket, connect, recv, and the program's own write
+// loop for what is sent.
 #include "socket_calls.h"
+
+#include "output_device_posix.h"
 
 #include <cerrno>
 #include <cstring>
@@ -33,20 +36,7 @@ public:
 
     int Send(int Fd, const void* Data, std::size_t Size) override
     {
-        const auto* Bytes = static_cast<const char*>(Data);
-        while (Size > 0) {
-            // A compositor that has gone ends the run with an error line, not
-            // with SIGPIPE.
-            const ssize_t Sent = send(Fd, Bytes, Size, MSG_NOSIGNAL);
-            if (Sent < 0) {
-                if (errno == EINTR)
-                    continue;
-                return errno;
-            }
-            Bytes += Sent;
-            Size -= static_cast<std::size_t>(Sent);
-        }
-        return 0;
+        return TFdOutputDevice(Fd).Write({static_cast<const char*>(Data), Size});
     }
 
     int Receive(int Fd, void* Buffer, std::size_t Size, std::size_t& Got) override
