@@ -7,6 +7,7 @@
 
 #include <linux/input-event-codes.h>
 
+#include <array>
 #include <cerrno>
 #include <string_view>
 
@@ -89,14 +90,14 @@ void TWaylandKeyboard::Put(TKeyType Key, bool bOn)
     Strike(Key);
     // No answer in time leaves the light as it was, which the read that
     // follows reports.
-    if (WaitFor([this, Key, bOn] { return LightOn(FLights, Key) == bOn; }))
+    if (WaitFor([this, Key, bOn] { return LightOn(FLights, Key) == bOn; }, {&FDevice, 1}))
         RoundTrip();
 }
 
 void TWaylandKeyboard::Learn(TKeyType Key)
 {
     MakeDevice();
-    if (!WaitFor([this] { return FLights != AllLights; })) {
+    if (!WaitFor([this] { return FLights != AllLights; }, {&FDevice, 1})) {
         throw EKeyboardError(u"The Wayland compositor did not take the keyboard Brimsel made through /dev/uinput "
                              u"within " +
                              Seconds(CompositorBound) + u" seconds");
@@ -106,7 +107,7 @@ void TWaylandKeyboard::Learn(TKeyType Key)
         // Every light off is what a compositor built on wlroots writes to
         // any new keyboard; the state after a stroke is its own.
         Strike(Key);
-        if (!WaitFor([this, Key] { return LightOn(FLights, Key); })) {
+        if (!WaitFor([this, Key] { return LightOn(FLights, Key); }, {&FDevice, 1})) {
             throw EKeyboardError(
                 u"The Wayland compositor did not answer a stroke of " + std::u16string(LockKeyName(Key)) +
                 u" on the keyboard Brimsel made through /dev/uinput within " + Seconds(CompositorBound) + u" seconds");
@@ -169,7 +170,7 @@ void TWaylandKeyboard::Strike(TKeyType Key)
           u"strike the key on");
 }
 
-template <class TDone> bool TWaylandKeyboard::WaitFor(TDone Done)
+template <class TDone> bool TWaylandKeyboard::WaitFor(TDone Done, std::span<const int> Watched)
 {
     const std::chrono::steady_clock::time_point Deadline = FInput.Now() + CompositorBound;
     for (;;) {
@@ -180,7 +181,7 @@ template <class TDone> bool TWaylandKeyboard::WaitFor(TDone Done)
         if (Now >= Deadline)
             return false;
         const auto Left = std::chrono::ceil<std::chrono::milliseconds>(Deadline - Now);
-        if (const int Error = FInput.Wait(&FDevice, 1, Left); Error != 0)
+        if (const int Error = FInput.Wait(Watched.data(), Watched.size(), Left); Error != 0)
             throw EKeyboardError(u"Cannot wait for the Wayland compositor: " + SystemErrorText(Error));
     }
 }
@@ -193,39 +194,35 @@ void TWaylandKeyboard::RoundTrip()
     const std::array<std::uint8_t, 12> Request = WaylandSyncRequest(Callback);
     if (const int Error = FSockets.Send(FConnection, Request.data(), Request.size()); Error != 0)
         throw EKeyboardError(u"Cannot write to the Wayland compositor: " + SystemErrorText(Error));
-    const std::chrono::steady_clock::time_point Deadline = FInput.Now() + CompositorBound;
-    const int Fds[2] = {FDevice, FConnection};
-    for (;;) {
-        Drain();
-        for (;;) {
-            char Buffer[256];
-            std::size_t Got = 0;
-            const int Error = FSockets.Receive(FConnection, Buffer, sizeof Buffer, Got);
-            if (Error == EAGAIN)
-                break;
-            if (Error != 0)
-                throw EKeyboardError(u"Cannot read from the Wayland compositor: " + SystemErrorText(Error));
-            if (Got == 0)
-                throw EKeyboardError(u"The Wayland compositor closed the connection");
-            FReceived.append(Buffer, Got);
-        }
-        const TWaylandSyncAnswer Answer = ReadWaylandSyncAnswer(FReceived, Callback);
-        switch (Answer.State) {
-        case TWaylandSyncAnswer::Done: return;
-        case TWaylandSyncAnswer::Refused:
-            throw EKeyboardError(u"The Wayland compositor refused Brimsel's request: " + Utf8ToText(Answer.Message));
-        case TWaylandSyncAnswer::Garbled: throw EKeyboardError(u"The Wayland compositor's answer cannot be read");
-        case TWaylandSyncAnswer::Waiting: break;
-        }
-        const std::chrono::steady_clock::time_point Now = FInput.Now();
-        if (Now >= Deadline) {
-            throw EKeyboardError(u"The Wayland compositor did not answer within " + Seconds(CompositorBound) +
-                                 u" seconds");
-        }
-        const auto Left = std::chrono::ceil<std::chrono::milliseconds>(Deadline - Now);
-        if (const int Error = FInput.Wait(Fds, 2, Left); Error != 0)
-            throw EKeyboardError(u"Cannot wait for the Wayland compositor: " + SystemErrorText(Error));
+    const int Watched[2] = {FDevice, FConnection};
+    if (!WaitFor([this, Callback] { return Answered(Callback); }, Watched)) {
+        throw EKeyboardError(u"The Wayland compositor did not answer within " + Seconds(CompositorBound) + u" seconds");
     }
+}
+
+bool TWaylandKeyboard::Answered(std::uint32_t Callback)
+{
+    for (;;) {
+        char Buffer[256];
+        std::size_t Got = 0;
+        const int Error = FSockets.Receive(FConnection, Buffer, sizeof Buffer, Got);
+        if (Error == EAGAIN)
+            break;
+        if (Error != 0)
+            throw EKeyboardError(u"Cannot read from the Wayland compositor: " + SystemErrorText(Error));
+        if (Got == 0)
+            throw EKeyboardError(u"The Wayland compositor closed the connection");
+        FReceived.append(Buffer, Got);
+    }
+    const TWaylandSyncAnswer Answer = ReadWaylandSyncAnswer(FReceived, Callback);
+    switch (Answer.State) {
+    case TWaylandSyncAnswer::Done: return true;
+    case TWaylandSyncAnswer::Refused:
+        throw EKeyboardError(u"The Wayland compositor refused Brimsel's request: " + Utf8ToText(Answer.Message));
+    case TWaylandSyncAnswer::Garbled: throw EKeyboardError(u"The Wayland compositor's answer cannot be read");
+    case TWaylandSyncAnswer::Waiting: break;
+    }
+    return false;
 }
 
 std::unique_ptr<TLockKeyboard> OpenWaylandKeyboard(TInputCalls& Input, TSocketCalls& Sockets,

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 
 /// How long the compositor is given to take a new keyboard, and then to
@@ -68,8 +69,12 @@ private:
     void Drain();
     void Write(std::initializer_list<TInputEvent> Events, const char16_t* What);
     void Strike(TKeyType Key);
-    template <class TDone> bool WaitFor(TDone Done);
+    /// Reads the device until Done holds, waiting on the Watched descriptors
+    /// in between, within CompositorBound; false when it did not come.
+    template <class TDone> bool WaitFor(TDone Done, std::span<const int> Watched);
     void RoundTrip();
+    /// Whether what the compositor has sent so far answers that round trip.
+    bool Answered(std::uint32_t Callback);
 
     TInputCalls& FInput;
     TSocketCalls& FSockets;
