@@ -2,12 +2,12 @@
 // helpers for what is sent and received.
 #include "socket_calls.h"
 
+#include "connect_within.h"
 #include "fd_io.h"
 
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -25,16 +25,9 @@ public:
         Fd = AboveStandardStreams(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         if (Fd < 0)
             return errno;
-        // A Unix socket cannot be connected without blocking; a connect()
-        // to a listener whose backlog is full waits for room, and gives up
-        // with EAGAIN at the send timeout.
-        const auto Seconds = std::chrono::duration_cast<std::chrono::seconds>(Timeout);
-        const timeval Bound{Seconds.count(),
-                            std::chrono::duration_cast<std::chrono::microseconds>(Timeout - Seconds).count()};
-        int Error = setsockopt(Fd, SOL_SOCKET, SO_SNDTIMEO, &Bound, sizeof Bound) == 0 ? 0 : errno;
+        // A connect() to a listener whose backlog is full waits for room.
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the socket API's own cast
-        if (Error == 0 && connect(Fd, reinterpret_cast<const sockaddr*>(&Address), sizeof Address) != 0)
-            Error = errno == EAGAIN ? ETIMEDOUT : errno;
+        const int Error = ConnectWithin(Fd, reinterpret_cast<const sockaddr*>(&Address), sizeof Address, Timeout);
         if (Error != 0) {
             close(Fd);
             Fd = -1;

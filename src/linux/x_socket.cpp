@@ -1,5 +1,6 @@
 #include "x_socket.h"
 
+#include "connect_within.h"
 #include "fd_io.h"
 #include "system_error.h"
 #include "utf8.h"
@@ -13,7 +14,6 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -24,7 +24,7 @@ constexpr int XTcpPort = 6000;
 [[noreturn]] void CannotConnect(const std::string& DisplayName, int Error, const TXDeadline& Deadline)
 {
     // A connect() that waited until the bound gives up with one of these.
-    if (Deadline.Passed() || Error == EINPROGRESS || Error == EAGAIN || Error == EALREADY || Error == EINTR)
+    if (Deadline.Passed() || Error == ETIMEDOUT || Error == EALREADY || Error == EINTR)
         throw XOpenError(DisplayName, u"the server did not take the connection " + XBoundText());
     throw XOpenError(DisplayName, SystemErrorText(Error));
 }
@@ -36,18 +36,16 @@ int ConnectSocket(int Family, int Protocol, const sockaddr* Address, socklen_t L
 {
     const auto Left = std::chrono::duration_cast<std::chrono::microseconds>(Deadline.Left());
     if (Left.count() == 0) {
-        errno = EINPROGRESS;
+        errno = ETIMEDOUT;
         return -1;
     }
     const int Fd = AboveStandardStreams(socket(Family, SOCK_STREAM | SOCK_CLOEXEC, Protocol));
     if (Fd < 0)
         return -1;
-    const timeval Bound{static_cast<time_t>(Left.count() / 1000000), static_cast<suseconds_t>(Left.count() % 1000000)};
-    setsockopt(Fd, SOL_SOCKET, SO_SNDTIMEO, &Bound, sizeof Bound);
     Deadline.Watch(Fd);
-    if (connect(Fd, Address, Length) == 0)
+    const int Error = ConnectWithin(Fd, Address, Length, Left);
+    if (Error == 0)
         return Fd;
-    const int Error = errno;
     Deadline.Watch(-1);
     close(Fd);
     errno = Error;
