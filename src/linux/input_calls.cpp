@@ -73,16 +73,16 @@ public:
         const std::string Node = EventNodeOf(Fd);
         alignas(inotify_event) char Buffer[4096];
         for (;;) {
-            const ssize_t Got = read(Watch, Buffer, sizeof Buffer);
-            if (Got < 0 && errno == EINTR)
-                continue;
-            if (Got < 0)
-                return errno == EAGAIN ? 0 : errno;
-            for (ssize_t Offset = 0; Offset + static_cast<ssize_t>(sizeof(inotify_event)) <= Got;) {
+            std::size_t Got = 0;
+            if (const int Error = ReadSome(Watch, Buffer, sizeof Buffer, Got); Error != 0)
+                return Error == EAGAIN ? 0 : Error;
+            if (Got == 0)
+                return 0;
+            for (std::size_t Offset = 0; Offset + sizeof(inotify_event) <= Got;) {
                 inotify_event Event{};
                 std::memcpy(&Event, Buffer + Offset, sizeof Event);
                 const char* Name = Buffer + Offset + sizeof(inotify_event);
-                Offset += static_cast<ssize_t>(sizeof(inotify_event) + Event.len);
+                Offset += sizeof(inotify_event) + Event.len;
                 // Events lost to a full queue may have been opens of the device.
                 if ((Event.mask & IN_Q_OVERFLOW) != 0)
                     ++Holders;
