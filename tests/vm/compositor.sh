@@ -41,7 +41,7 @@ ask() {
     echo "  test keyboard: $* -> $Answer"
 }
 
-# start_compositor weston|sway: starts it and waits for its sockets; sets
+# start_compositor weston|sway|mutter|gnome-shell|kwin: starts it and waits for its sockets; sets
 # Runtime (its runtime directory), Session (the environment a client of it
 # needs, as NAME=VALUE words) and what stop_compositor stops.
 start_compositor() {
@@ -78,7 +78,17 @@ start_compositor() {
         ;;
     mutter) start_session mutter --wayland --display-server --no-x11 ;;
     gnome-shell) start_session gnome-shell --wayland --display-server --no-x11 ;;
-    kwin) start_session kwin_wayland --drm --no-lockscreen --no-global-shortcuts --no-kactivities ;;
+    kwin)
+        # KWin writes its lights to a keyboard only where they change, and
+        # the kernel sets every keyboard's lights to the console's when one
+        # is made, so under KWin the test keyboard's light is taken out of
+        # the console's hands: it then shows what KWin last wrote.
+        local Led
+        for Led in /sys/class/leds/*::numlock; do
+            [ "$(cat "$Led/device/name" 2>/dev/null)" != "Brimsel test keyboard" ] || echo none >"$Led/trigger"
+        done
+        start_session kwin_wayland --drm --no-lockscreen --no-global-shortcuts --no-kactivities
+        ;;
     *) fail "unknown compositor $1" ;;
     esac
 }
