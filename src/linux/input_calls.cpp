@@ -70,7 +70,13 @@ public:
 
     int ReadOpens(int Watch, int Fd, int& Holders) override
     {
-        const std::string Node = EventNodeOf(Fd);
+        // Looked up once a device: it is read after every read of the
+        // device, and each look-up costs an ioctl and a directory of sysfs.
+        if (Fd != FNodeOf || FNode.empty()) {
+            FNode = EventNodeOf(Fd);
+            FNodeOf = Fd;
+        }
+        const std::string& Node = FNode;
         alignas(inotify_event) char Buffer[4096];
         for (;;) {
             std::size_t Got = 0;
@@ -169,9 +175,15 @@ public:
     {
         ioctl(Fd, UI_DEV_DESTROY);
         close(Fd);
+        if (Fd == FNodeOf)
+            FNodeOf = -1;
     }
 
     std::chrono::steady_clock::time_point Now() override { return std::chrono::steady_clock::now(); }
+
+private:
+    int FNodeOf = -1;  // the device whose node FNode names
+    std::string FNode;
 };
 
 }  // namespace
