@@ -272,7 +272,8 @@ std::vector<TWaylandGlobal> TWaylandKeyboard::ReadGlobals()
 void TWaylandKeyboard::Receive()
 {
     for (;;) {
-        char Buffer[256];
+        // The globals come to a kilobyte or two: one read takes them.
+        char Buffer[4096];
         std::size_t Got = 0;
         const int Error = FSockets.Receive(FConnection, Buffer, sizeof Buffer, Got);
         if (Error == EAGAIN)
