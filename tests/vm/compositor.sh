@@ -77,7 +77,12 @@ start_compositor() {
         Session=(XDG_RUNTIME_DIR="$Runtime" WAYLAND_DISPLAY="${Display##*/}" SWAYSOCK="$Ipc")
         ;;
     mutter) start_session mutter --wayland --display-server --no-x11 ;;
-    gnome-shell) start_session gnome-shell --wayland --display-server --no-x11 ;;
+    gnome-shell)
+        # Under TCG the code that Mesa's llvmpipe compiles for GNOME Shell's
+        # drawing dies with SIGSEGV a minute after start-up, and the shell
+        # with it; softpipe draws the same without compiling anything.
+        start_session env GALLIUM_DRIVER=softpipe gnome-shell --wayland --display-server --no-x11
+        ;;
     kwin)
         # KWin writes its lights to a keyboard only where they change, and
         # the kernel sets every keyboard's lights to the console's when one
