@@ -3,6 +3,7 @@
 #include "input_calls.h"
 
 #include "fd_io.h"
+#include "node_opens.h"
 
 #include <algorithm>
 #include <array>
@@ -84,21 +85,7 @@ public:
                 return Error == EAGAIN ? 0 : Error;
             if (Got == 0)
                 return 0;
-            for (std::size_t Offset = 0; Offset + sizeof(inotify_event) <= Got;) {
-                inotify_event Event{};
-                std::memcpy(&Event, Buffer + Offset, sizeof Event);
-                const char* Name = Buffer + Offset + sizeof(inotify_event);
-                Offset += sizeof(inotify_event) + Event.len;
-                // Events lost to a full queue may have been opens of the device.
-                if ((Event.mask & IN_Q_OVERFLOW) != 0)
-                    ++Holders;
-                if (Event.len == 0 || Node.empty() || Node != Name)
-                    continue;
-                if ((Event.mask & IN_OPEN) != 0)
-                    ++Holders;
-                if ((Event.mask & IN_CLOSE) != 0)
-                    --Holders;
-            }
+            Holders += NodeOpensLessLooks(Buffer, Got, Node);
         }
     }
 

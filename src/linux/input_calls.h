@@ -29,7 +29,8 @@ public:
     /// is a descriptor to wait on, above 2.
     virtual int WatchOpens(int& Watch) = 0;
     /// Adds to Holders the opens of the node of the device on Fd that Watch
-    /// has gathered since the last call, less its closes, without waiting.
+    /// has gathered since the last call, less the closes of those that only
+    /// looked at it (NodeOpensLessLooks), without waiting.
     virtual int ReadOpens(int Watch, int Fd, int& Holders) = 0;
     virtual void Unwatch(int Watch) = 0;
     /// Makes the device on Fd a keyboard with the three lock keys, the first

@@ -107,7 +107,7 @@ private:
     int FConnection;
     int FDevice = -1;
     int FWatch = -1;  // the opens of the device's node; -1 where they cannot be watched
-    int FHolders = 0;  // the node's opens less its closes
+    int FHolders = 0;  // the node's opens less the closes of those that looked
     std::uint8_t FLights = 0;  // bit n for light n, as the kernel holds them
     bool FKnown = false;  // the lights show the compositor's state
     bool FWritesItsState = false;  // all lights off from this compositor are its state
