@@ -31,10 +31,12 @@ else()
     set(CPACK_DEBIAN_PACKAGE_SECTION utils)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
     set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${BRIMSEL_MAINTAINER}")
-    # Depends is worked out from the libraries the program links, and names
-    # libxcb-xtest, which the program loads only when it has to strike the key.
+    # Depends is worked out from the libraries the program links (the C
+    # library), and names the X libraries, which it loads only when it opens
+    # an X display (libxcb-xtest only when it has to strike the key); libXau's
+    # version is the one its symbols would have asked for had it been linked.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS libxcb-xtest0)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libxcb1, libxcb-xkb1, libxau6 (>= 1:1.0.9), libxcb-xtest0")
     # Below the summary line, which comes from project(); the lines are kept as written.
     set(CPACK_PACKAGE_DESCRIPTION
 "Brimsel ON and Brimsel OFF put Num Lock into the state named: in a

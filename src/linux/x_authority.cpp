@@ -5,6 +5,7 @@
 #include "utf8.h"
 #include "x_deadline.h"
 #include "x_error.h"
+#include "xcb_library.h"
 
 #include <X11/Xauth.h>
 #include <xcb/xproto.h>
@@ -48,7 +49,7 @@ struct TCloseFile {
     void operator()(FILE* File) const { std::fclose(File); }
 };
 struct TDisposeAuth {
-    void operator()(Xauth* Entry) const { XauDisposeAuth(Entry); }
+    void operator()(Xauth* Entry) const { Xcb().DisposeAuth(Entry); }
 };
 
 [[noreturn]] void Unreadable(const std::string& DisplayName, const char* Path, const std::u16string& Why)
@@ -92,8 +93,9 @@ std::optional<TXAuthCookie> FindXAuthCookie(std::string_view File, const TXAuthA
     if (!Stream)
         return std::nullopt;
     const std::string Number = std::to_string(Display);
+    const TXcbLibrary& Library = Xcb();
     for (;;) {
-        const std::unique_ptr<Xauth, TDisposeAuth> Entry(XauReadAuth(Stream.get()));
+        const std::unique_ptr<Xauth, TDisposeAuth> Entry(Library.ReadAuth(Stream.get()));
         if (!Entry)
             return std::nullopt;
         const bool bAddress =
@@ -109,7 +111,7 @@ std::optional<TXAuthCookie> FindXAuthCookie(std::string_view File, const TXAuthA
 
 std::string ReadXAuthority(const std::string& DisplayName, const TXDeadline& Deadline)
 {
-    const char* Path = XauFileName();
+    const char* Path = Xcb().AuthFileName();
     if (Path == nullptr)
         return {};
     // Without blocking, a FIFO opens at once and a device cannot hold the

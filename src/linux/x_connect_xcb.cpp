@@ -9,6 +9,7 @@
 #include "x_error.h"
 #include "x_refusal.h"
 #include "x_socket.h"
+#include "xcb_library.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -74,16 +75,17 @@ xcb_connection_t* ConnectXcb(const std::string& Name, int& Screen, TXDeadline& D
         Auth.datalen = static_cast<int>(Cookie->Data.size());
         Auth.data = Cookie->Data.data();
     }
+    const TXcbLibrary& Library = Xcb();
     xcb_connection_t* Connection = nullptr;
     {
         const TQuietStdErr Quiet;
-        Connection = xcb_connect_to_fd(Fd, Cookie ? &Auth : nullptr);
+        Connection = Library.ConnectToFd(Fd, Cookie ? &Auth : nullptr);
     }
-    if (xcb_connection_has_error(Connection) == 0)
+    if (Library.ConnectionHasError(Connection) == 0)
         return Connection;
     // A failed setup has closed the socket already.
     Deadline.Watch(-1);
-    xcb_disconnect(Connection);
+    Library.Disconnect(Connection);
     std::string Reason;
     if (!Deadline.Passed()) {
         try {

@@ -8,13 +8,10 @@
 #include "utf8.h"
 #include "x_connect_xcb.h"
 #include "x_deadline.h"
-#include "xcb_xkb.h"
-
-#include <xcb/xtest.h>
+#include "xcb_library.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <iterator>
 #include <memory>
 #include <utility>
@@ -39,53 +36,16 @@ template <class T> TXReply<T> Answer(T Value)
     return Reply;
 }
 
-/// libxcb-xtest, loaded on first need: only a server without XKB needs a key
-/// stroke, and linking the library would have every run load it. It stays
-/// loaded until the process ends.
-class TXTestLibrary {
-public:
-    /// Whether the library could be loaded; Reason says why not.
-    bool Load(std::string& Reason)
-    {
-        if (!FTried) {
-            FTried = true;
-            void* Handle = dlopen("libxcb-xtest.so.0", RTLD_NOW | RTLD_LOCAL);
-            if (Handle != nullptr) {
-                FId = static_cast<xcb_extension_t*>(dlsym(Handle, "xcb_test_id"));
-                FFakeInput = reinterpret_cast<TFakeInput>(dlsym(Handle, "xcb_test_fake_input_checked"));
-            }
-            if (FId == nullptr || FFakeInput == nullptr) {
-                const char* Error = dlerror();
-                FReason = Error != nullptr ? Error : "libxcb-xtest.so.0 has no XTest requests";
-            }
-        }
-        Reason = FReason;
-        return FId != nullptr && FFakeInput != nullptr;
-    }
-    /// The extension's id, once loaded.
-    xcb_extension_t* Id() const { return FId; }
-    xcb_void_cookie_t FakeInput(xcb_connection_t* C, std::uint8_t Type, std::uint8_t Detail) const
-    {
-        return FFakeInput(C, Type, Detail, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    }
-
-private:
-    using TFakeInput = decltype(&xcb_test_fake_input_checked);
-
-    bool FTried = false;
-    std::string FReason;
-    xcb_extension_t* FId = nullptr;
-    TFakeInput FFakeInput = nullptr;
-};
-
 class TXcbConnection final : public TXConnection {
 public:
-    TXcbConnection(xcb_connection_t* Connection, xcb_window_t Root, std::unique_ptr<TXDeadline> Deadline)
-        : FC(Connection),
+    TXcbConnection(const TXcbLibrary& Xcb, xcb_connection_t* Connection, xcb_window_t Root,
+                   std::unique_ptr<TXDeadline> Deadline)
+        : FXcb(Xcb),
+          FC(Connection),
           FRoot(Root),
           FDeadline(std::move(Deadline))
     {
-        const xcb_setup_t* Setup = xcb_get_setup(FC);
+        const xcb_setup_t* Setup = FXcb.GetSetup(FC);
         FMinKeycode = Setup->min_keycode;
         FMaxKeycode = Setup->max_keycode;
     }
@@ -94,13 +54,13 @@ public:
     ~TXcbConnection() override
     {
         FDeadline.reset();
-        xcb_disconnect(FC);
+        FXcb.Disconnect(FC);
     }
 
     TXCookie QueryExtension(TXExtension Extension) override
     {
         if (xcb_extension_t* Id = IdOf(Extension))
-            xcb_prefetch_extension_data(FC, Id);
+            FXcb.PrefetchExtensionData(FC, Id);
         return static_cast<TXCookie>(Extension);
     }
     TXReply<bool> QueryExtensionReply(TXCookie Cookie) override
@@ -112,7 +72,7 @@ public:
             Reply.Reason = FXTestFailure;
             return Reply;
         }
-        const xcb_query_extension_reply_t* Reply = xcb_get_extension_data(FC, Id);
+        const xcb_query_extension_reply_t* Reply = FXcb.GetExtensionData(FC, Id);
         if (Reply == nullptr)
             return Failed<bool>(nullptr);
         return Answer(Reply->present != 0);
@@ -120,42 +80,43 @@ public:
 
     TXCookie XkbUseExtension() override
     {
-        return xcb_xkb_use_extension(FC, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION).sequence;
+        return FXcb.XkbUseExtension(FC, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION).sequence;
     }
     TXReply<bool> XkbUseExtensionReply(TXCookie Cookie) override
     {
-        return Await(xcb_xkb_use_extension_reply, Cookie,
+        return Await(FXcb.XkbUseExtensionReply, Cookie,
                      [](const xcb_xkb_use_extension_reply_t& Reply) { return Reply.supported != 0; });
     }
 
-    TXCookie XkbGetState() override { return xcb_xkb_get_state(FC, XCB_XKB_ID_USE_CORE_KBD).sequence; }
+    TXCookie XkbGetState() override { return FXcb.XkbGetState(FC, XCB_XKB_ID_USE_CORE_KBD).sequence; }
     TXReply<unsigned> XkbGetStateReply(TXCookie Cookie) override
     {
-        return Await(xcb_xkb_get_state_reply, Cookie,
+        return Await(FXcb.XkbGetStateReply, Cookie,
                      [](const xcb_xkb_get_state_reply_t& Reply) { return unsigned{Reply.lockedMods}; });
     }
 
     TXCookie XkbLatchLockState(unsigned AffectModLocks, unsigned ModLocks) override
     {
-        return xcb_xkb_latch_lock_state_checked(FC, XCB_XKB_ID_USE_CORE_KBD, static_cast<std::uint8_t>(AffectModLocks),
-                                                static_cast<std::uint8_t>(ModLocks), 0, 0, 0, 0, 0)
-            .sequence;
+        const xcb_void_cookie_t Cookie =
+            FXcb.XkbLatchLockStateChecked(FC, XCB_XKB_ID_USE_CORE_KBD, static_cast<std::uint8_t>(AffectModLocks),
+                                          static_cast<std::uint8_t>(ModLocks), 0, 0, 0, 0, 0);
+        return Cookie.sequence;
     }
 
-    TXCookie GrabServer() override { return xcb_grab_server(FC).sequence; }
+    TXCookie GrabServer() override { return FXcb.GrabServer(FC).sequence; }
 
-    TXCookie QueryPointer() override { return xcb_query_pointer(FC, FRoot).sequence; }
+    TXCookie QueryPointer() override { return FXcb.QueryPointer(FC, FRoot).sequence; }
     TXReply<unsigned> QueryPointerReply(TXCookie Cookie) override
     {
         // The button bits above the eight modifiers are not wanted.
-        return Await(xcb_query_pointer_reply, Cookie,
+        return Await(FXcb.QueryPointerReply, Cookie,
                      [](const xcb_query_pointer_reply_t& Reply) { return Reply.mask & 0xFFU; });
     }
 
-    TXCookie QueryKeymap() override { return xcb_query_keymap(FC).sequence; }
+    TXCookie QueryKeymap() override { return FXcb.QueryKeymap(FC).sequence; }
     TXReply<TKeysDown> QueryKeymapReply(TXCookie Cookie) override
     {
-        return Await(xcb_query_keymap_reply, Cookie, [](const xcb_query_keymap_reply_t& Reply) {
+        return Await(FXcb.QueryKeymapReply, Cookie, [](const xcb_query_keymap_reply_t& Reply) {
             TKeysDown Keys{};
             std::copy(std::begin(Reply.keys), std::end(Reply.keys), Keys.begin());
             return Keys;
@@ -164,24 +125,24 @@ public:
 
     TXCookie GetKeyboardMapping() override
     {
-        return xcb_get_keyboard_mapping(FC, FMinKeycode, static_cast<std::uint8_t>(FMaxKeycode - FMinKeycode + 1))
+        return FXcb.GetKeyboardMapping(FC, FMinKeycode, static_cast<std::uint8_t>(FMaxKeycode - FMinKeycode + 1))
             .sequence;
     }
     TXReply<TKeyboardMapping> GetKeyboardMappingReply(TXCookie Cookie) override
     {
-        return Await(xcb_get_keyboard_mapping_reply, Cookie, [this](const xcb_get_keyboard_mapping_reply_t& Reply) {
-            const xcb_keysym_t* Keysyms = xcb_get_keyboard_mapping_keysyms(&Reply);
-            const int Count = xcb_get_keyboard_mapping_keysyms_length(&Reply);
+        return Await(FXcb.GetKeyboardMappingReply, Cookie, [this](const xcb_get_keyboard_mapping_reply_t& Reply) {
+            const xcb_keysym_t* Keysyms = FXcb.GetKeyboardMappingKeysyms(&Reply);
+            const int Count = FXcb.GetKeyboardMappingKeysymsLength(&Reply);
             return TKeyboardMapping{FMinKeycode, Reply.keysyms_per_keycode, {Keysyms, Keysyms + Count}};
         });
     }
 
-    TXCookie GetModifierMapping() override { return xcb_get_modifier_mapping(FC).sequence; }
+    TXCookie GetModifierMapping() override { return FXcb.GetModifierMapping(FC).sequence; }
     TXReply<TModifierMapping> GetModifierMappingReply(TXCookie Cookie) override
     {
-        return Await(xcb_get_modifier_mapping_reply, Cookie, [](const xcb_get_modifier_mapping_reply_t& Reply) {
-            const xcb_keycode_t* Keycodes = xcb_get_modifier_mapping_keycodes(&Reply);
-            const int Count = xcb_get_modifier_mapping_keycodes_length(&Reply);
+        return Await(FXcb.GetModifierMappingReply, Cookie, [this](const xcb_get_modifier_mapping_reply_t& Reply) {
+            const xcb_keycode_t* Keycodes = FXcb.GetModifierMappingKeycodes(&Reply);
+            const int Count = FXcb.GetModifierMappingKeycodesLength(&Reply);
             return TModifierMapping{Reply.keycodes_per_modifier, {Keycodes, Keycodes + Count}};
         });
     }
@@ -191,10 +152,10 @@ public:
     // is queued after them.
     TXCookie XTestStroke(unsigned Keycode) override
     {
-        xcb_flush(FC);
+        FXcb.Flush(FC);
         const auto Key = static_cast<std::uint8_t>(Keycode);
-        const TXCookie Press = FXTest.FakeInput(FC, XCB_KEY_PRESS, Key).sequence;
-        const TXCookie Release = FXTest.FakeInput(FC, XCB_KEY_RELEASE, Key).sequence;
+        const TXCookie Press = FakeInput(XCB_KEY_PRESS, Key);
+        const TXCookie Release = FakeInput(XCB_KEY_RELEASE, Key);
         FStrokePresses.emplace_back(Release, Press);
         return Release;
     }
@@ -214,8 +175,8 @@ public:
 private:
     TXReply<TXDone> CheckOne(TXCookie Cookie)
     {
-        xcb_generic_error_t* Error = xcb_request_check(FC, {Cookie});
-        if (Error != nullptr || xcb_connection_has_error(FC) != 0)
+        xcb_generic_error_t* Error = FXcb.RequestCheck(FC, {Cookie});
+        if (Error != nullptr || FXcb.ConnectionHasError(FC) != 0)
             return Failed<TXDone>(Error);
         return {};
     }
@@ -224,8 +185,16 @@ private:
     xcb_extension_t* IdOf(TXExtension Extension)
     {
         if (Extension == TXExtension::xeXkb)
-            return &xcb_xkb_id;
-        return FXTest.Load(FXTestFailure) ? FXTest.Id() : nullptr;
+            return FXcb.XkbId;
+        FXTest = XTest(FXTestFailure);
+        return FXTest != nullptr ? FXTest->Id : nullptr;
+    }
+
+    /// XTest's press or release of Key, once QueryExtension has loaded
+    /// libxcb-xtest and found the extension.
+    TXCookie FakeInput(std::uint8_t Type, std::uint8_t Key) const
+    {
+        return FXTest->FakeInputChecked(FC, Type, Key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0).sequence;
     }
 
     /// The reply to Cookie, fetched by libxcb's ReplyOf for its request and
@@ -257,10 +226,11 @@ private:
         return Reply;
     }
 
+    const TXcbLibrary& FXcb;
     xcb_connection_t* FC;
     xcb_window_t FRoot;
     std::unique_ptr<TXDeadline> FDeadline;
-    TXTestLibrary FXTest;
+    const TXTestLibrary* FXTest = nullptr;
     std::string FXTestFailure;
     std::vector<std::pair<TXCookie, TXCookie>> FStrokePresses;  // each stroke's release, and its press
     std::uint8_t FMinKeycode = 0;
@@ -271,17 +241,20 @@ private:
 
 std::unique_ptr<TXConnection> OpenXConnection(const std::string& Name)
 {
+    // The libraries first, before the bound starts: loading them is no part
+    // of the conversation with the server.
+    const TXcbLibrary& Library = Xcb();
     int Screen = 0;
     auto Deadline = std::make_unique<TXDeadline>();
     xcb_connection_t* Connection = ConnectXcb(Name, Screen, *Deadline);
-    xcb_screen_iterator_t Roots = xcb_setup_roots_iterator(xcb_get_setup(Connection));
+    xcb_screen_iterator_t Roots = Library.SetupRootsIterator(Library.GetSetup(Connection));
     for (int I = 0; I < Screen && Roots.rem > 0; ++I)
-        xcb_screen_next(&Roots);
+        Library.ScreenNext(&Roots);
     if (Roots.rem <= 0) {
         Deadline.reset();
-        xcb_disconnect(Connection);
+        Library.Disconnect(Connection);
         throw EKeyboardError(u"The X display " + Utf8ToText(Name) + u" has no screen " +
                              AsciiToText(std::to_string(Screen)));
     }
-    return std::make_unique<TXcbConnection>(Connection, Roots.data->root, std::move(Deadline));
+    return std::make_unique<TXcbConnection>(Library, Connection, Roots.data->root, std::move(Deadline));
 }

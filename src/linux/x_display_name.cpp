@@ -1,6 +1,6 @@
 #include "x_display_name.h"
 
-#include <xcb/xcb.h>
+#include "xcb_library.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -41,7 +41,7 @@ bool ParseXDisplayName(const std::string& Name, TXDisplayName& Parsed)
     char* Host = nullptr;
     int Display = 0;
     int Screen = 0;
-    if (xcb_parse_display(Name.c_str(), &Host, &Display, &Screen) == 0)
+    if (Xcb().ParseDisplay(Name.c_str(), &Host, &Display, &Screen) == 0)
         return false;
     std::string HostName(Host);
     // NOLINTNEXTLINE(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory): libxcb's allocation
