@@ -9,7 +9,7 @@
 # tty2 with their DRM back ends, in a guest booted with systemd
 # (run-in-vm --systemd --display).
 # shellcheck shell=bash
-# Work and Bound are the sourcing script's; Session and Runtime are for it.
+# Work and Bound are the sourcing script's; Session, Runtime and Started are for it.
 # shellcheck disable=SC2154,SC2034
 
 # wait_for WHAT TEST...: runs TEST until it succeeds, for at most $Bound s.
@@ -46,6 +46,7 @@ ask() {
 # needs, as NAME=VALUE words) and what stop_compositor stops.
 start_compositor() {
     Session=()
+    Started=$1
     case $1 in
     weston)
         Runtime=$Work/runtime
@@ -125,6 +126,22 @@ start_session() {
     # beyond the program's bound; the cases begin once a round trip is
     # answered within a second.
     wait_for "a round trip answered within 1 s on $Runtime/wayland-0" round_trip "$Runtime/wayland-0"
+}
+
+# warm_up COMMAND...: under GNOME's compositors, COMMAND (a program that
+# makes a keyboard) once in the session, before anything is judged or timed,
+# and how it ended. Under TCG mutter spends seconds on the first keyboard a
+# client makes after its start-up (7 to 11 s seen, against 0.6 s for each
+# later one), close to the program's 10 s bound for one step; on a real
+# machine it is a matter of milliseconds. Elsewhere nothing.
+warm_up() {
+    case $Started in
+    mutter | gnome-shell)
+        local Status=0 Start=${EPOCHREALTIME/./}
+        env -i PATH=/usr/bin:/bin "${Session[@]}" "$@" </dev/null >/dev/null 2>&1 || Status=$?
+        echo "  before the cases, ${*##*/}: status $Status, $(((${EPOCHREALTIME/./} - Start) / 1000)) ms"
+        ;;
+    esac
 }
 
 # quietly COMMAND...: COMMAND with its output dropped.
