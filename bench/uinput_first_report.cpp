@@ -1,6 +1,6 @@
 // The floor of the Wayland benchmark: the least any program must do to learn
 // the compositor's Num Lock through the kernel's input layer. It makes one
-// keyboard through /dev/uinput with Brimsel's own calls (input_calls.cpp, so
+// keyboard through /dev/uinput with Brimsel's own calls (wayland/input_calls.cpp, so
 // the same event bits, name length and setup), sets its Num Lock light off,
 // waits within Brimsel's bound for the compositor to take the device and
 // write its light, and takes the device away again. Run it while the
@@ -16,8 +16,8 @@
 // switch, of the stroke's round trip), on top of the program's own start-up.
 //
 //   uinput_first_report
-#include "input_calls.h"
-#include "keyboard_wayland.h"
+#include "wayland/input_calls.h"
+#include "wayland/keyboard.h"
 
 #include <linux/input-event-codes.h>
 

@@ -4,7 +4,7 @@
 // down and the XKEYBOARD query in one round trip; where the state of the Num
 // Lock key's modifier differs from the one asked for (ON or OFF), XKB's
 // version, the lock and its read-back in a second.
-#include "xcb_xkb.h"
+#include "x11/xcb_xkb.h"
 
 #include <cstdint>
 #include <cstdlib>

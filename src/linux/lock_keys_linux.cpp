@@ -1,9 +1,9 @@
 #include "lock_keys_linux.h"
 
-#include "keyboard_console.h"
+#include "console/keyboard.h"
 #include "keyboard_error.h"
-#include "keyboard_wayland.h"
-#include "keyboard_x11.h"
+#include "wayland/keyboard.h"
+#include "x11/keyboard.h"
 
 #include <cstdlib>
 

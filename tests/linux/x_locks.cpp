@@ -6,7 +6,7 @@
 //   x_locks                 prints the locked modifiers as a number (16 is Mod2)
 //   x_locks MASK LOCKED     locks the modifiers in MASK that are in LOCKED and
 //                           unlocks the others, and waits until that is done
-#include "xcb_xkb.h"
+#include "x11/xcb_xkb.h"
 
 #include <cstdint>
 #include <cstdio>

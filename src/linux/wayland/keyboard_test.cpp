@@ -1,0 +1,688 @@
+// The Wayland keyboard through a fake of the kernel's input layer and of a
+// compositor behind it, with its socket, driven by the Linux lock-key control
+// as the program drives it: what is made and written, when the program asks
+// the compositor for a round trip, where the key is struck, the failures it
+// reports, and that nothing is left behind. The compositor takes one of the
+// three ways seen in real ones, and announces the globals of one that does:
+// it writes its state to a new keyboard (GNOME's, weston), or only where that
+// state differs from the lights it last wrote there, none at first (KDE's),
+// or it writes every light off to it and takes the state of the keyboard a
+// key is struck on, where a new one starts with every lock off (wlroots').
+#include "wayland/keyboard.h"
+
+#include "keyboard_error.h"
+#include "keyboard_sources_fake.h"
+#include "lock_keys_linux.h"
+#include "test_helpers.h"
+#include "wayland/wire.h"
+
+#include <gtest/gtest.h>
+
+#include <linux/input-event-codes.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr long Never = -1;
+constexpr int Socket = 9;
+constexpr int Watch = 5;
+
+enum class TStyle {
+    stReports,  // writes its state to a keyboard it takes
+    stWritesChanges,  // writes its state to a keyboard only where it differs from what it last wrote there
+    stFreshKeyboards,  // writes every light off to it; a stroke gives the seat that keyboard's own state
+};
+
+// The globals a compositor of each style announces.
+const std::vector<std::string> MutterGlobals = {"wl_compositor", "wl_seat", "gtk_shell1", "xdg_wm_base"};
+// Some of KWin 5.27's, as it offers them to Brimsel.
+const std::vector<std::string> KWinGlobals = {
+    "wl_compositor",     "zwlr_layer_shell_v1",  "zwlr_data_control_manager_v1",
+    "org_kde_kwin_idle", "org_kde_plasma_shell", "kde_output_device_v2"};
+// sway's: wlroots offers some of KDE's protocols too.
+const std::vector<std::string> WlrootsGlobals = {"wl_compositor", "zwlr_layer_shell_v1", "zwlr_output_manager_v1",
+                                                 "org_kde_kwin_server_decoration_manager", "org_kde_kwin_idle"};
+
+/// The kernel's input layer as a uinput device sees it, the console's
+/// keyboard handler, and a compositor that takes the device, answers
+/// strokes on it, and answers round trips on its socket once it has
+/// finished the work it is doing. Time passes only in Wait, straight to the
+/// next thing that happens.
+class TFakeSession final : public TInputCalls, public TSocketCalls {
+public:
+    TStyle Style = TStyle::stReports;
+    std::vector<std::string> Globals = MutterGlobals;
+    std::uint8_t Compositor = 0;  // the compositor's lights, bit n for light n
+    std::uint8_t Console = 0;  // the lights the console writes to a new device
+    long TakenAfter = 1500;  // ms after creation; Never for never
+    long OpenedBefore = 0;  // ms before it is taken that the compositor opens its node
+    long LookedAt = Never;  // ms after creation that another program opens the node for a moment
+    int WatchError = 0;
+    // Work that goes on after the first write, within the same piece of work:
+    // the state a compositor of fresh keyboards configures for a new one, and
+    // when; or how a stroke's answer ends, and when.
+    long ConfiguredAfter = Never;
+    std::uint8_t Configured = 0;
+    long AnswerEndsAfter = Never;
+    std::uint8_t AnswerEnds = 0;
+    long AnswerAfter = 200;  // ms from a stroke to the compositor's new lights
+    bool StrikesSwitch = true;
+    long RoundTripAfter = 2;  // ms for a round trip while the compositor is idle; Never for never
+    bool Closes = false;  // the compositor closes the connection instead
+    std::string Refusal;  // wl_display.error's text instead, when not empty
+    int OpenError = 0;
+    int CreateError = 0;
+    std::map<std::string, int> ConnectError;  // by path; a path not named here answers
+    std::vector<std::string> Calls;
+
+    int Open(int& Fd) override
+    {
+        Calls.emplace_back("Open");
+        if (OpenError != 0)
+            return OpenError;
+        Fd = 3;
+        FDevice = {};
+        return 0;
+    }
+    int WatchOpens(int& Fd) override
+    {
+        Calls.emplace_back("WatchOpens");
+        if (WatchError != 0)
+            return WatchError;
+        Fd = Watch;
+        return 0;
+    }
+    int ReadOpens(int /*Watch*/, int /*Fd*/, int& Holders) override
+    {
+        Holders += FOpensUnread;
+        FOpensUnread = 0;
+        return 0;
+    }
+    void Unwatch(int Fd) override { Calls.push_back("Unwatch(" + std::to_string(Fd) + ")"); }
+    int Create(int Fd, const char* Name) override
+    {
+        Calls.push_back("Create(" + std::to_string(Fd) + "," + Name + ")");
+        if (CreateError != 0)
+            return CreateError;
+        SetLights(Console);
+        if (LookedAt != Never) {
+            Later(LookedAt, [this] { Opens(1); });
+            Later(LookedAt + 5, [this] { Opens(-1); });
+        }
+        if (TakenAfter != Never) {
+            Later(TakenAfter - OpenedBefore, [this] { Opens(1); });
+            Later(TakenAfter, [this] { Take(); });
+        }
+        return 0;
+    }
+    int Write(int Fd, const TInputEvent* Events, std::size_t Count) override
+    {
+        std::string Line = "Write(" + std::to_string(Fd) + ":";
+        for (std::size_t I = 0; I < Count; ++I) {
+            const TInputEvent& Event = Events[I];
+            if (Event.Type == EV_SYN) {
+                Line += " SYN";
+            } else if (Event.Type == EV_LED) {
+                Line += " LED" + std::to_string(Event.Code) + "=" + std::to_string(Event.Value);
+                SetLight(Event.Code, Event.Value != 0);
+            } else if (Event.Type == EV_KEY) {
+                Line += " KEY" + std::to_string(Event.Code) + "=" + std::to_string(Event.Value);
+                if (Event.Value == 1 && FDevice.Taken && StrikesSwitch)
+                    Later(AnswerAfter, [this, Code = Event.Code] { Strike(Code); });
+            }
+        }
+        Calls.push_back(Line + ")");
+        return 0;
+    }
+    int Read(int Fd, TInputEvent& Event) override
+    {
+        if (Fd != 3 || FDevice.Gone)
+            return EBADF;
+        if (FDevice.Queue.empty())
+            return EAGAIN;
+        Event = FDevice.Queue.front();
+        FDevice.Queue.pop_front();
+        return 0;
+    }
+    int Wait(const int* Fds, std::size_t Count, milliseconds Timeout) override
+    {
+        for (std::size_t I = 0; I < Count; ++I) {
+            const bool bReadable = Fds[I] == Socket  ? !FToClient.empty() || FClosed
+                                   : Fds[I] == Watch ? FOpensUnread != 0
+                                                     : !FDevice.Queue.empty();
+            if (bReadable)
+                return 0;
+        }
+        const long Until = FNow + static_cast<long>(Timeout.count());
+        if (!FLater.empty() && FLater.begin()->first <= Until) {
+            auto Next = FLater.extract(FLater.begin());
+            FNow = Next.key();
+            Next.mapped()();
+        } else {
+            FNow = Until;
+        }
+        return 0;
+    }
+    void Destroy(int Fd) override
+    {
+        Calls.push_back("Destroy(" + std::to_string(Fd) + ")");
+        FDevice.Gone = true;
+    }
+    std::chrono::steady_clock::time_point Now() override
+    {
+        return std::chrono::steady_clock::time_point(milliseconds(FNow));
+    }
+
+    int Connect(const std::string& Path, int& Fd, milliseconds Timeout) override
+    {
+        Calls.push_back("Connect(" + Path + ")");
+        EXPECT_EQ(Timeout, CompositorBound);
+        if (const auto Found = ConnectError.find(Path); Found != ConnectError.end())
+            return Found->second;
+        Fd = Socket;
+        return 0;
+    }
+    int Send(int /*Fd*/, const void* Data, std::size_t Size) override
+    {
+        const std::string Bytes(static_cast<const char*>(Data), Size);
+        for (std::size_t Offset = 0; Offset + 8 <= Bytes.size();) {
+            const std::uint32_t Object = WordAt(Bytes, Offset);
+            const std::uint32_t Length = WordAt(Bytes, Offset + 4) >> 16;
+            const std::uint32_t Opcode = WordAt(Bytes, Offset + 4) & 0xFFFFU;
+            if (Length < 8 || Offset + Length > Bytes.size()) {
+                ADD_FAILURE() << "a request cut short";
+                break;
+            }
+            const std::string Arguments = Bytes.substr(Offset + 8, Length - 8);
+            Offset += Length;
+            if (Object == WaylandDisplayId && Opcode == 1)
+                Registry(WordAt(Arguments, 0));
+            else if (Object == WaylandDisplayId && Opcode == 0)
+                Sync(WordAt(Arguments, 0));
+            else
+                ADD_FAILURE() << "a request " << Opcode << " on " << Object;
+        }
+        return 0;
+    }
+    static std::uint32_t WordAt(const std::string& Bytes, std::size_t Offset)
+    {
+        std::uint32_t Word = 0;
+        std::memcpy(&Word, Bytes.data() + Offset, sizeof Word);
+        return Word;
+    }
+    void Registry(std::uint32_t Id)
+    {
+        Calls.push_back("Registry(" + std::to_string(Id) + ")");
+        for (std::uint32_t Name = 1; const std::string& Interface : Globals)
+            Answer(Global(Id, Name++, Interface));
+    }
+    void Sync(std::uint32_t Callback)
+    {
+        Calls.push_back("Sync(" + std::to_string(Callback) + ")");
+        if (Closes) {
+            FClosed = true;
+        } else if (!Refusal.empty()) {
+            Answer(Refused(Callback));
+        } else if (RoundTripAfter != Never) {
+            // Work already begun is finished first.
+            const long After = FNow < FBusyUntil ? FBusyUntil - FNow : RoundTripAfter;
+            Later(After, [this, Callback] { Answer(Done(Callback)); });
+        }
+    }
+    int Receive(int /*Fd*/, void* Buffer, std::size_t Size, std::size_t& Got) override
+    {
+        if (FToClient.empty()) {
+            Got = 0;
+            return FClosed ? 0 : EAGAIN;
+        }
+        Got = std::min(Size, FToClient.size());
+        std::memcpy(Buffer, FToClient.data(), Got);
+        FToClient.erase(0, Got);
+        return 0;
+    }
+    void Close(int Fd) override { Calls.push_back("Close(" + std::to_string(Fd) + ")"); }
+
+    long Elapsed() const { return FNow; }
+
+private:
+    struct TDevice {
+        bool Taken = false;
+        std::uint8_t Lights = 0;
+        std::uint8_t Own = 0;  // the device's own state, with a compositor of fresh keyboards
+        std::uint8_t Written = 0;  // what a compositor that writes changes last wrote
+        bool Gone = false;  // taken away
+        std::deque<TInputEvent> Queue;
+    };
+
+    void Opens(int Count)
+    {
+        if (WatchError == 0)
+            FOpensUnread += Count;
+    }
+    void Later(long After, std::function<void()> What) { FLater.emplace(FNow + After, std::move(What)); }
+    // A piece of work that goes on until After ms from now.
+    void Busy(long After) { FBusyUntil = std::max(FBusyUntil, FNow + After); }
+
+    // The kernel passes a light to the device only when it changes.
+    void SetLight(std::uint16_t Light, bool bOn)
+    {
+        const auto Bit = static_cast<std::uint8_t>(1U << Light);
+        if (((FDevice.Lights & Bit) != 0) == bOn)
+            return;
+        FDevice.Lights ^= Bit;
+        FDevice.Queue.push_back({EV_LED, Light, bOn ? 1 : 0});
+    }
+    void SetLights(std::uint8_t Lights)
+    {
+        for (const std::uint16_t Light : {LED_NUML, LED_CAPSL, LED_SCROLLL})
+            SetLight(Light, (Lights >> Light & 1U) != 0);
+    }
+    // The compositor's state written to the device, as its style has it.
+    void Report()
+    {
+        if (Style == TStyle::stWritesChanges && FDevice.Written == Compositor)
+            return;
+        FDevice.Written = Compositor;
+        SetLights(Compositor);
+    }
+    void Take()
+    {
+        FDevice.Taken = true;
+        if (Style != TStyle::stFreshKeyboards) {
+            FDevice.Own = Compositor;
+            Report();
+            return;
+        }
+        FDevice.Own = 0;
+        SetLights(0);
+        if (ConfiguredAfter != Never) {
+            Busy(ConfiguredAfter);
+            Later(ConfiguredAfter, [this] {
+                FDevice.Own = Compositor = Configured;
+                SetLights(Compositor);
+            });
+        }
+    }
+    void Strike(std::uint16_t Code)
+    {
+        const std::map<std::uint16_t, std::uint16_t> LightOfKey = {
+            {KEY_NUMLOCK, LED_NUML}, {KEY_CAPSLOCK, LED_CAPSL}, {KEY_SCROLLLOCK, LED_SCROLLL}};
+        FDevice.Own ^= static_cast<std::uint8_t>(1U << LightOfKey.at(Code));
+        Compositor = FDevice.Own;
+        Report();
+        if (AnswerEndsAfter != Never) {
+            Busy(AnswerEndsAfter);
+            Later(AnswerEndsAfter, [this] {
+                FDevice.Own = Compositor = AnswerEnds;
+                SetLights(Compositor);
+            });
+        }
+    }
+    void Answer(const std::string& Bytes) { FToClient += Bytes; }
+
+    // wl_registry.global: the global's name, its interface, its version.
+    static std::string Global(std::uint32_t Registry, std::uint32_t Name, const std::string& Interface)
+    {
+        std::string Text = Interface + '\0';
+        Text.resize((Text.size() + 3) / 4 * 4, '\0');
+        const auto Size = static_cast<std::uint32_t>(20 + Text.size());
+        return Words({Registry, Size << 16, Name, static_cast<std::uint32_t>(Interface.size() + 1)}) + Text +
+               Words({1});
+    }
+    // wl_callback.done, then wl_display.delete_id, as a compositor sends them.
+    static std::string Done(std::uint32_t Callback)
+    {
+        return Words({Callback, 12U << 16, 1}) + Words({WaylandDisplayId, 12U << 16 | 1U, Callback});
+    }
+    std::string Refused(std::uint32_t Callback) const
+    {
+        std::string Text = Refusal + '\0';
+        Text.resize((Text.size() + 3) / 4 * 4, '\0');
+        const auto Size = static_cast<std::uint32_t>(20 + Text.size());
+        return Words({WaylandDisplayId, Size << 16, Callback, 0, static_cast<std::uint32_t>(Refusal.size() + 1)}) +
+               Text;
+    }
+
+    long FNow = 0;
+    long FBusyUntil = 0;
+    int FOpensUnread = 0;  // the node's opens less its closes that the watch has not yet given
+    TDevice FDevice;
+    std::string FToClient;
+    bool FClosed = false;
+    std::multimap<long, std::function<void()>> FLater;
+};
+
+constexpr std::uint8_t Num = 1U << LED_NUML;
+constexpr std::uint8_t Caps = 1U << LED_CAPSL;
+constexpr std::uint8_t Scroll = 1U << LED_SCROLLL;
+
+// The globals, asked for before anything else.
+const std::vector<std::string> Before = {"Registry(2)", "Sync(3)"};
+const std::vector<std::string> Make = {"Open", "WatchOpens", "Create(3,Brimsel)", "Write(3: LED0=1 LED1=1 LED2=1 SYN)"};
+const std::vector<std::string> Gone = {"Destroy(3)", "Close(9)"};
+const std::vector<std::string> GoneWatched = {"Destroy(3)", "Unwatch(5)", "Close(9)"};
+// The device written to: no more watching, and a round trip after.
+const std::vector<std::string> Taken = {"Unwatch(5)", "Sync(4)"};
+// The device held open and not written to.
+const std::vector<std::string> Silent = {"Unwatch(5)"};
+
+std::string Strike(int Key)
+{
+    const std::string K = "KEY" + std::to_string(Key);
+    return "Write(3: " + K + "=1 SYN " + K + "=0 SYN)";
+}
+
+std::string Sync(int Callback) { return "Sync(" + std::to_string(Callback) + ")"; }
+
+const std::u16string NotTaken =
+    u"The Wayland compositor did not take the keyboard Brimsel made through /dev/uinput within 10 seconds";
+
+struct TCase {
+    const char* Name;
+    std::function<void(TFakeSession&)> Setup;
+    TKeyType KeyCode;
+    bool bOn;
+    std::vector<std::string> Calls;
+    std::uint8_t CompositorAfter;
+    std::u16string Error;
+};
+
+void Kde(TFakeSession& S)
+{
+    S.Style = TStyle::stWritesChanges;
+    S.Globals = KWinGlobals;
+}
+void Wlroots(TFakeSession& S)
+{
+    S.Style = TStyle::stFreshKeyboards;
+    S.Globals = WlrootsGlobals;
+}
+
+const std::u16string StrokeUnanswered = u"The Wayland compositor did not answer a stroke of Num Lock on the keyboard "
+                                        u"Brimsel made through /dev/uinput within 10 seconds";
+
+// The rows are broken by hand, so that each case still reads as one row.
+// clang-format off
+const TCase Cases[] = {
+    // A compositor known to report its state: the report stands, every light off included.
+    {"OnWhenOn", [](TFakeSession& S) { S.Compositor = Num; }, ktNumLock, true, Join({Before, Make, Taken, Gone}), Num,
+     u""},
+    {"OffFromOn", [](TFakeSession& S) { S.Compositor = Num | Caps; }, ktNumLock, false,
+     Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone}), Caps, u""},
+    {"OffWhenOffAnotherLightOn", [](TFakeSession& S) { S.Compositor = Caps; }, ktNumLock, false,
+     Join({Before, Make, Taken, Gone}), Caps, u""},
+    {"OnWhenOffAnotherLightOn", [](TFakeSession& S) { S.Compositor = Scroll; }, ktNumLock, true,
+     Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone}), Scroll | Num, u""},
+    {"OnFromEveryLightOff", [](TFakeSession&) {}, ktNumLock, true,
+     Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone}), Num, u""},
+    {"OffWhenEveryLightOff", [](TFakeSession&) {}, ktNumLock, false, Join({Before, Make, Taken, Gone}), 0, u""},
+    {"WestonOffWhenEveryLightOff", [](TFakeSession& S) { S.Globals = {"wl_compositor", "weston_desktop_shell"}; },
+     ktNumLock, false, Join({Before, Make, Taken, Gone}), 0, u""},
+    // Opened first and written a moment later, within the bound on its silence.
+    {"WrittenAfterTheOpen", [](TFakeSession& S) { S.OpenedBefore = 300; S.Compositor = Num; }, ktNumLock, true,
+     Join({Before, Make, Taken, Gone}), Num, u""},
+    // Another program's look at the node (logind's, to see whether it has a power key) is not a compositor
+    // holding it: the silence that follows is not broken with a stroke that no compositor would read.
+    {"LookedAtThenWritten", [](TFakeSession& S) { S.LookedAt = 100; S.Compositor = Num; }, ktNumLock, true,
+     Join({Before, Make, Taken, Gone}), Num, u""},
+    {"LookedAtThenHeldSilent", [](TFakeSession& S) { Kde(S); S.LookedAt = 100; }, ktNumLock, true,
+     Join({Before, Make, Silent, {Strike(KEY_NUMLOCK), Sync(4)}, Gone}), Num, u""},
+    {"LookedAtNeverTaken", [](TFakeSession& S) { S.LookedAt = 100; S.TakenAfter = Never; }, ktNumLock, true,
+     Join({Before, Make, GoneWatched}), 0, NotTaken},
+    // A compositor not known to report its state: every light off is made sure of with a stroke.
+    {"UnknownOnFromEveryLightOff", [](TFakeSession& S) { S.Globals = {"wl_compositor"}; }, ktNumLock, true,
+     Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone}), Num, u""},
+    {"UnknownOffWhenEveryLightOff", [](TFakeSession& S) { S.Globals = {"wl_compositor"}; }, ktNumLock, false,
+     Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5), Strike(KEY_NUMLOCK), Sync(6)}, Gone}), 0, u""},
+    {"KdeProtocolsAloneAreNotKWin", [](TFakeSession& S) {
+         S.Globals = {"wl_compositor", "org_kde_kwin_server_decoration_manager", "org_kde_kwin_idle"}; },
+     ktNumLock, false, Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5), Strike(KEY_NUMLOCK), Sync(6)}, Gone}),
+     0, u""},
+    {"MuttersGlobalBesideWlrootsOwn", [](TFakeSession& S) {
+         S.Globals = {"gtk_shell1", "zwlr_screencopy_manager_v1"}; },
+     ktNumLock, false, Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5), Strike(KEY_NUMLOCK), Sync(6)}, Gone}),
+     0, u""},
+    {"UnknownOffWhenOffAnotherLightOn", [](TFakeSession& S) { S.Globals = {}; S.Compositor = Caps; }, ktNumLock,
+     false, Join({Before, Make, Taken, Gone}), Caps, u""},
+    // The console's lights reach the device while it is made; they are not the compositor's.
+    {"ConsoleLightIsNotTheCompositors", [](TFakeSession& S) { S.Console = Num | Caps; S.Compositor = Caps; },
+     ktNumLock, true, Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone}), Caps | Num, u""},
+    // A compositor that writes only changes says nothing while every light is off; once the device is
+    // held open, a stroke makes it speak.
+    {"KdeOnFromEveryLightOff", [](TFakeSession& S) { Kde(S); }, ktNumLock, true,
+     Join({Before, Make, Silent, {Strike(KEY_NUMLOCK), Sync(4)}, Gone}), Num, u""},
+    {"KdeOffWhenEveryLightOff", [](TFakeSession& S) { Kde(S); }, ktNumLock, false,
+     Join({Before, Make, Silent, {Strike(KEY_NUMLOCK), Sync(4), Strike(KEY_NUMLOCK), Sync(5)}, Gone}), 0, u""},
+    {"KdeOnWhenOn", [](TFakeSession& S) { Kde(S); S.Compositor = Num; }, ktNumLock, true,
+     Join({Before, Make, Taken, Gone}), Num, u""},
+    {"KdeOffWhenOffAnotherLightOn", [](TFakeSession& S) { Kde(S); S.Compositor = Caps; }, ktNumLock, false,
+     Join({Before, Make, Taken, Gone}), Caps, u""},
+    {"KdeOffFromOn", [](TFakeSession& S) { Kde(S); S.Compositor = Num; }, ktNumLock, false,
+     Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone}), 0, u""},
+    {"KdeSilentStrokeUnanswered", [](TFakeSession& S) { Kde(S); S.StrikesSwitch = false; },
+     ktNumLock, true, Join({Before, Make, Silent, {Strike(KEY_NUMLOCK)}, Gone}), 0, StrokeUnanswered},
+    // Without the watch, silence cannot be told from a compositor that has not taken the device.
+    {"KdeUnwatched", [](TFakeSession& S) { Kde(S); S.WatchError = ENOENT; }, ktNumLock, true,
+     Join({Before, Make, Gone}), 0, NotTaken},
+    // Every light on already: the compositor's write changes nothing the device could report.
+    {"EveryLightOnAlready", [](TFakeSession& S) { S.Compositor = Num | Caps | Scroll; }, ktNumLock, false,
+     Join({Before, Make, Silent, {Strike(KEY_NUMLOCK), Sync(4)}, Gone}), Caps | Scroll, u""},
+    {"EveryLightOnAlreadyUnwatched", [](TFakeSession& S) { S.Compositor = Num | Caps | Scroll; S.WatchError = EMFILE; },
+     ktNumLock, false, Join({Before, Make, Gone}), Num | Caps | Scroll, NotTaken},
+    // A compositor of fresh keyboards reports every light off whatever its state.
+    {"WlrootsOnWhenOn", [](TFakeSession& S) { Wlroots(S); S.Compositor = Num; },
+     ktNumLock, true, Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone}), Num, u""},
+    {"WlrootsOffFromOn", [](TFakeSession& S) { Wlroots(S); S.Compositor = Num; }, ktNumLock, false,
+     Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5), Strike(KEY_NUMLOCK), Sync(6)}, Gone}), 0, u""},
+    // The round trip after the first write waits for the rest of that work: here the state the
+    // compositor configures for a new keyboard, after its first write of every light off.
+    {"ConfiguredAfterTheFirstWrite", [](TFakeSession& S) {
+         Wlroots(S); S.ConfiguredAfter = 300; S.Configured = Num; },
+     ktNumLock, true, Join({Before, Make, Taken, Gone}), Num, u""},
+    // ... and after the answer to a stroke, for its end: here the answer is taken back.
+    {"AnswerTakenBackInTheSameWork", [](TFakeSession& S) {
+         S.Compositor = Caps; S.AnswerEndsAfter = 50; S.AnswerEnds = Caps; },
+     ktNumLock, true, Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone}), Caps,
+     u"Num Lock is still off after switching it on"},
+    {"NeverTaken", [](TFakeSession& S) { S.TakenAfter = Never; }, ktNumLock, true,
+     Join({Before, Make, GoneWatched}), 0, NotTaken},
+    {"TakenJustInTime", [](TFakeSession& S) { S.TakenAfter = 9900; S.Compositor = Num; }, ktNumLock, false,
+     Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone}), 0, u""},
+    {"WlrootsStrokeUnanswered", [](TFakeSession& S) { Wlroots(S); S.StrikesSwitch = false; }, ktNumLock, false,
+     Join({Before, Make, Taken, {Strike(KEY_NUMLOCK)}, Gone}), 0, StrokeUnanswered},
+    {"StrokeWithoutEffect", [](TFakeSession& S) { S.Compositor = Caps; S.StrikesSwitch = false; }, ktNumLock, true,
+     Join({Before, Make, Taken, {Strike(KEY_NUMLOCK)}, Gone}), Caps, u"Num Lock is still off after switching it on"},
+    {"CapsLock", [](TFakeSession& S) { S.Compositor = Num; }, ktCapsLock, true,
+     Join({Before, Make, Taken, {Strike(KEY_CAPSLOCK), Sync(5)}, Gone}), Num | Caps, u""},
+    // The connection fails the round trip.
+    {"RoundTripUnanswered", [](TFakeSession& S) { S.Compositor = Num; S.RoundTripAfter = Never; }, ktNumLock, true,
+     Join({Before, {"Close(9)"}}), Num, u"The Wayland compositor did not answer within 10 seconds"},
+    {"ConnectionClosed", [](TFakeSession& S) { S.Compositor = Num; S.Closes = true; }, ktNumLock, true,
+     Join({Before, {"Close(9)"}}), Num, u"The Wayland compositor closed the connection"},
+    {"Refused", [](TFakeSession& S) { S.Compositor = Num; S.Refusal = "invalid object 2"; }, ktNumLock, true,
+     Join({Before, {"Close(9)"}}), Num, u"The Wayland compositor refused Brimsel's request: invalid object 2"},
+};
+// clang-format on
+
+void PrintTo(const TCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class WaylandKeyboardTest : public testing::TestWithParam<TCase> {};
+
+TEST_P(WaylandKeyboardTest, CallsAndOutcome)
+{
+    const TCase& Case = GetParam();
+    TFakeSession Session;
+    Case.Setup(Session);
+
+    std::u16string Error;
+    {
+        TFakeKeyboardSources Sources(std::make_unique<TWaylandKeyboard>(Session, Session, Socket), true);
+        TLinuxLockKeys LockKeys(Sources);
+        Error = KeyboardErrorOf([&] { LockKeys.SetLedState(Case.KeyCode, Case.bOn); });
+    }
+
+    EXPECT_EQ(Session.Calls, Case.Calls);
+    EXPECT_EQ(Error, Case.Error);
+    EXPECT_EQ(Session.Compositor, Case.CompositorAfter);
+    // Each wait (for the device to be taken, for each round trip and each
+    // answer) is bounded, and there are at most six.
+    EXPECT_LE(Session.Elapsed(), 6 * std::chrono::duration_cast<milliseconds>(CompositorBound).count());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WaylandKeyboardTest, testing::ValuesIn(Cases), testing::PrintToStringParamName());
+
+// Put without a read first learns the state, which the stroke that makes
+// it sure of may already have made the one asked for.
+TEST(WaylandKeyboard, PutAloneStrikesOnlyWhereTheStateDiffers)
+{
+    TFakeSession Session;
+    {
+        TWaylandKeyboard Keyboard(Session, Session, Socket);
+        Keyboard.Put(ktNumLock, true);
+        EXPECT_TRUE(Keyboard.IsOn(ktNumLock));
+    }
+    EXPECT_EQ(Session.Calls, Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone}));
+    EXPECT_EQ(Session.Compositor, Num);
+}
+
+struct TFailureCase {
+    const char* Name;
+    int OpenError;
+    int CreateError;
+    std::vector<std::string> Calls;
+    std::u16string Error;
+};
+
+// clang-format off
+const TFailureCase FailureCases[] = {
+    {"NoUinput", ENOENT, 0, {"Registry(2)", "Sync(3)", "Open", "Close(9)"},
+     u"No /dev/uinput, through which Brimsel switches the lock keys of a Wayland session: the kernel's uinput module "
+     u"is not loaded (modprobe uinput)"},
+    {"UinputNotWritable", EACCES, 0, {"Registry(2)", "Sync(3)", "Open", "Close(9)"},
+     u"Cannot open /dev/uinput, through which Brimsel switches the lock keys of a Wayland session: Permission denied "
+     u"(root may; a udev rule tagging it uaccess grants it to the user at the seat, see man Brimsel)"},
+    {"TooManyFiles", EMFILE, 0, {"Registry(2)", "Sync(3)", "Open", "Close(9)"},
+     u"Cannot open /dev/uinput, through which Brimsel switches the lock keys of a Wayland session: Too many open "
+     u"files"},
+    {"DeviceRefused", 0, EINVAL, {"Registry(2)", "Sync(3)", "Open", "WatchOpens", "Create(3,Brimsel)", "Destroy(3)", "Unwatch(5)", "Close(9)"},
+     u"Cannot make a keyboard through /dev/uinput: Invalid argument"},
+};
+// clang-format on
+
+void PrintTo(const TFailureCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class WaylandKeyboardFailureTest : public testing::TestWithParam<TFailureCase> {};
+
+TEST_P(WaylandKeyboardFailureTest, ReportedAndCleanedUp)
+{
+    const TFailureCase& Case = GetParam();
+    TFakeSession Session;
+    Session.OpenError = Case.OpenError;
+    Session.CreateError = Case.CreateError;
+
+    std::u16string Error;
+    {
+        TFakeKeyboardSources Sources(std::make_unique<TWaylandKeyboard>(Session, Session, Socket), true);
+        TLinuxLockKeys LockKeys(Sources);
+        Error = KeyboardErrorOf([&] { LockKeys.SetLedState(ktNumLock, true); });
+    }
+
+    EXPECT_EQ(Session.Calls, Case.Calls);
+    EXPECT_EQ(Error, Case.Error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WaylandKeyboardFailureTest, testing::ValuesIn(FailureCases),
+                         testing::PrintToStringParamName());
+
+struct TOpenCase {
+    const char* Name;
+    TWaylandSession Session;
+    std::map<std::string, int> ConnectError;
+    std::vector<std::string> Calls;
+    std::u16string Error;
+};
+
+// clang-format off
+const TOpenCase OpenCases[] = {
+    {"NameInTheRuntimeDirectory", {"wayland-1", "/run/user/1000"}, {},
+     {"Connect(/run/user/1000/wayland-1)", "Close(9)"}, u""},
+    {"AbsolutePath", {"/tmp/compositor", "/run/user/1000"}, {}, {"Connect(/tmp/compositor)", "Close(9)"}, u""},
+    {"NoNameIsWayland0", {"", "/run/user/1000"}, {}, {"Connect(/run/user/1000/wayland-0)", "Close(9)"}, u""},
+    {"NoRuntimeDirectory", {"wayland-1", ""}, {}, {},
+     u"Cannot find the Wayland compositor's socket wayland-1: XDG_RUNTIME_DIR is not set"},
+    {"NoCompositor", {"wayland-1", "/run/user/1000"}, {{"/run/user/1000/wayland-1", ECONNREFUSED}},
+     {"Connect(/run/user/1000/wayland-1)"},
+     u"Cannot reach the Wayland compositor at /run/user/1000/wayland-1 (WAYLAND_DISPLAY): Connection refused"},
+    {"BacklogFull", {"wayland-1", "/run/user/1000"}, {{"/run/user/1000/wayland-1", ETIMEDOUT}},
+     {"Connect(/run/user/1000/wayland-1)"},
+     u"The Wayland compositor at /run/user/1000/wayland-1 (WAYLAND_DISPLAY) did not accept the connection within 10 "
+     u"seconds"},
+    {"NoSocket", {"wayland-9", "/run/user/1000"}, {{"/run/user/1000/wayland-9", ENOENT}},
+     {"Connect(/run/user/1000/wayland-9)"},
+     u"Cannot reach the Wayland compositor at /run/user/1000/wayland-9 (WAYLAND_DISPLAY): No such file or directory"},
+};
+// clang-format on
+
+void PrintTo(const TOpenCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class OpenWaylandKeyboardTest : public testing::TestWithParam<TOpenCase> {};
+
+TEST_P(OpenWaylandKeyboardTest, CompositorAnswersFirst)
+{
+    const TOpenCase& Case = GetParam();
+    TFakeSession Session;
+    Session.ConnectError = Case.ConnectError;
+
+    // The connection is kept by the keyboard, and closed when it goes.
+    const std::u16string Error =
+        KeyboardErrorOf([&] { EXPECT_NE(OpenWaylandKeyboard(Session, Session, Case.Session), nullptr); });
+
+    // No device is made before the first read.
+    EXPECT_EQ(Session.Calls, Case.Calls);
+    EXPECT_EQ(Error, Case.Error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OpenWaylandKeyboardTest, testing::ValuesIn(OpenCases),
+                         testing::PrintToStringParamName());
+
+struct TSessionCase {
+    const char* Name;
+    const char* WaylandDisplay;
+    const char* SessionType;
+    bool Wayland;
+};
+
+const TSessionCase SessionCases[] = {
+    {"WaylandDisplay", "wayland-0", nullptr, true},
+    {"SessionTypeWayland", nullptr, "wayland", true},
+    {"EmptyWaylandDisplayX11Session", "", "x11", false},
+    {"TtySession", nullptr, "tty", false},
+    {"Neither", nullptr, nullptr, false},
+    {"SessionTypeIsComparedWhole", nullptr, "waylandx", false},
+};
+
+void PrintTo(const TSessionCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class WaylandSessionTest : public testing::TestWithParam<TSessionCase> {};
+
+TEST_P(WaylandSessionTest, FromTheEnvironment)
+{
+    const TSessionCase& Case = GetParam();
+    EXPECT_EQ(IsWaylandSession(Case.WaylandDisplay, Case.SessionType), Case.Wayland);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WaylandSessionTest, testing::ValuesIn(SessionCases), testing::PrintToStringParamName());
+
+}  // namespace

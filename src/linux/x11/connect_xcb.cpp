@@ -1,0 +1,102 @@
+#include "x11/connect_xcb.h"
+
+#include "keyboard_error.h"
+#include "utf8.h"
+#include "x11/authority.h"
+#include "x11/connection.h"
+#include "x11/deadline.h"
+#include "x11/display_name.h"
+#include "x11/error.h"
+#include "x11/refusal.h"
+#include "x11/socket.h"
+#include "x11/xcb_library.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+/// Standard error closed while libxcb sets the connection up: where the
+/// server refuses it, libxcb writes the server's reason there, and the reason
+/// belongs in the program's own error line instead (AskXRefusalReason).
+/// libxcb opens no file in the meantime that could take its place.
+class TQuietStdErr {
+public:
+    TQuietStdErr() : FSaved(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1))
+    {
+        if (FSaved >= 0)
+            close(STDERR_FILENO);
+    }
+    TQuietStdErr(const TQuietStdErr&) = delete;
+    TQuietStdErr& operator=(const TQuietStdErr&) = delete;
+    ~TQuietStdErr()
+    {
+        if (FSaved >= 0) {
+            dup2(FSaved, STDERR_FILENO);
+            close(FSaved);
+        }
+    }
+
+private:
+    int FSaved;
+};
+
+/// The cookie for the server at the other end of Fd, from the authority file's bytes.
+std::optional<TXAuthCookie> CookieFor(int Fd, std::string_view File, int Display)
+{
+    if (File.empty())
+        return std::nullopt;
+    sockaddr_storage Peer{};
+    socklen_t Length = sizeof Peer;
+    if (getpeername(Fd, reinterpret_cast<sockaddr*>(&Peer), &Length) != 0)
+        Peer.ss_family = AF_UNIX;
+    char Host[256] = {};
+    if (gethostname(Host, sizeof Host - 1) != 0)
+        Host[0] = '\0';
+    return FindXAuthCookie(File, XAuthAddress(Peer, Host), Display);
+}
+
+}  // namespace
+
+xcb_connection_t* ConnectXcb(const std::string& Name, int& Screen, TXDeadline& Deadline)
+{
+    TXDisplayName Where;
+    if (!ParseXDisplayName(Name, Where))
+        throw XOpenError(Name, u"not a display name");
+    Screen = Where.Screen;
+    const std::string File = ReadXAuthority(Name, Deadline);
+    const int Fd = OpenXSocket(Name, Where, Deadline);
+    // libxcb takes the cookie's bytes as char*.
+    std::optional<TXAuthCookie> Cookie = CookieFor(Fd, File, Where.Display);
+    xcb_auth_info_t Auth{};
+    if (Cookie) {
+        Auth.namelen = static_cast<int>(Cookie->Name.size());
+        Auth.name = Cookie->Name.data();
+        Auth.datalen = static_cast<int>(Cookie->Data.size());
+        Auth.data = Cookie->Data.data();
+    }
+    const TXcbLibrary& Library = Xcb();
+    xcb_connection_t* Connection = nullptr;
+    {
+        const TQuietStdErr Quiet;
+        Connection = Library.ConnectToFd(Fd, Cookie ? &Auth : nullptr);
+    }
+    if (Library.ConnectionHasError(Connection) == 0)
+        return Connection;
+    // A failed setup has closed the socket already.
+    Deadline.Watch(-1);
+    Library.Disconnect(Connection);
+    std::string Reason;
+    if (!Deadline.Passed()) {
+        try {
+            Reason = AskXRefusalReason(OpenXSocket(Name, Where, Deadline), Cookie, Deadline);
+        } catch (const EKeyboardError&) {
+            // Not reached again: the reason stays unknown.
+        }
+    }
+    if (Deadline.Passed())
+        throw XRequestError(Name, "the connection", TXFailure::xfTimedOut, 0);
+    if (!Reason.empty())
+        throw EKeyboardError(u"The X display " + Utf8ToText(Name) + u" refused the connection: " + Utf8ToText(Reason));
+    throw XRequestError(Name, "the connection setup", TXFailure::xfLost, 0);
+}

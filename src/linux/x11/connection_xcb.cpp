@@ -1,0 +1,260 @@
+// The X requests of the X11 keyboard, made through libxcb, libxcb-xkb and
+// libxcb-xtest: the core protocol's maps and state, and of XKB only its state
+// and the lock, never the keyboard description.
+#include "x11/connection.h"
+
+#include "ascii_text.h"
+#include "keyboard_error.h"
+#include "utf8.h"
+#include "x11/connect_xcb.h"
+#include "x11/deadline.h"
+#include "x11/xcb_library.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+/// Frees what libxcb allocated with malloc.
+struct TFree {
+    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory): libxcb's allocation
+    void operator()(void* P) const { std::free(P); }
+};
+
+/// A reply or an error as libxcb hands it over, to be freed.
+template <class T> using TOwned = std::unique_ptr<T, TFree>;
+
+/// The answer Value, where the request did not fail.
+template <class T> TXReply<T> Answer(T Value)
+{
+    TXReply<T> Reply;
+    Reply.Value = std::move(Value);
+    return Reply;
+}
+
+class TXcbConnection final : public TXConnection {
+public:
+    TXcbConnection(const TXcbLibrary& Xcb, xcb_connection_t* Connection, xcb_window_t Root,
+                   std::unique_ptr<TXDeadline> Deadline)
+        : FXcb(Xcb),
+          FC(Connection),
+          FRoot(Root),
+          FDeadline(std::move(Deadline))
+    {
+        const xcb_setup_t* Setup = FXcb.GetSetup(FC);
+        FMinKeycode = Setup->min_keycode;
+        FMaxKeycode = Setup->max_keycode;
+    }
+    TXcbConnection(const TXcbConnection&) = delete;
+    TXcbConnection& operator=(const TXcbConnection&) = delete;
+    ~TXcbConnection() override
+    {
+        FDeadline.reset();
+        FXcb.Disconnect(FC);
+    }
+
+    TXCookie QueryExtension(TXExtension Extension) override
+    {
+        if (xcb_extension_t* Id = IdOf(Extension))
+            FXcb.PrefetchExtensionData(FC, Id);
+        return static_cast<TXCookie>(Extension);
+    }
+    TXReply<bool> QueryExtensionReply(TXCookie Cookie) override
+    {
+        xcb_extension_t* Id = IdOf(static_cast<TXExtension>(Cookie));
+        if (Id == nullptr) {
+            TXReply<bool> Reply;
+            Reply.Failure = TXFailure::xfNoLibrary;
+            Reply.Reason = FXTestFailure;
+            return Reply;
+        }
+        const xcb_query_extension_reply_t* Reply = FXcb.GetExtensionData(FC, Id);
+        if (Reply == nullptr)
+            return Failed<bool>(nullptr);
+        return Answer(Reply->present != 0);
+    }
+
+    TXCookie XkbUseExtension() override
+    {
+        return FXcb.XkbUseExtension(FC, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION).sequence;
+    }
+    TXReply<bool> XkbUseExtensionReply(TXCookie Cookie) override
+    {
+        return Await(FXcb.XkbUseExtensionReply, Cookie,
+                     [](const xcb_xkb_use_extension_reply_t& Reply) { return Reply.supported != 0; });
+    }
+
+    TXCookie XkbGetState() override { return FXcb.XkbGetState(FC, XCB_XKB_ID_USE_CORE_KBD).sequence; }
+    TXReply<unsigned> XkbGetStateReply(TXCookie Cookie) override
+    {
+        return Await(FXcb.XkbGetStateReply, Cookie,
+                     [](const xcb_xkb_get_state_reply_t& Reply) { return unsigned{Reply.lockedMods}; });
+    }
+
+    TXCookie XkbLatchLockState(unsigned AffectModLocks, unsigned ModLocks) override
+    {
+        const xcb_void_cookie_t Cookie =
+            FXcb.XkbLatchLockStateChecked(FC, XCB_XKB_ID_USE_CORE_KBD, static_cast<std::uint8_t>(AffectModLocks),
+                                          static_cast<std::uint8_t>(ModLocks), 0, 0, 0, 0, 0);
+        return Cookie.sequence;
+    }
+
+    TXCookie GrabServer() override { return FXcb.GrabServer(FC).sequence; }
+
+    TXCookie QueryPointer() override { return FXcb.QueryPointer(FC, FRoot).sequence; }
+    TXReply<unsigned> QueryPointerReply(TXCookie Cookie) override
+    {
+        // The button bits above the eight modifiers are not wanted.
+        return Await(FXcb.QueryPointerReply, Cookie,
+                     [](const xcb_query_pointer_reply_t& Reply) { return Reply.mask & 0xFFU; });
+    }
+
+    TXCookie QueryKeymap() override { return FXcb.QueryKeymap(FC).sequence; }
+    TXReply<TKeysDown> QueryKeymapReply(TXCookie Cookie) override
+    {
+        return Await(FXcb.QueryKeymapReply, Cookie, [](const xcb_query_keymap_reply_t& Reply) {
+            TKeysDown Keys{};
+            std::copy(std::begin(Reply.keys), std::end(Reply.keys), Keys.begin());
+            return Keys;
+        });
+    }
+
+    TXCookie GetKeyboardMapping() override
+    {
+        return FXcb.GetKeyboardMapping(FC, FMinKeycode, static_cast<std::uint8_t>(FMaxKeycode - FMinKeycode + 1))
+            .sequence;
+    }
+    TXReply<TKeyboardMapping> GetKeyboardMappingReply(TXCookie Cookie) override
+    {
+        return Await(FXcb.GetKeyboardMappingReply, Cookie, [this](const xcb_get_keyboard_mapping_reply_t& Reply) {
+            const xcb_keysym_t* Keysyms = FXcb.GetKeyboardMappingKeysyms(&Reply);
+            const int Count = FXcb.GetKeyboardMappingKeysymsLength(&Reply);
+            return TKeyboardMapping{FMinKeycode, Reply.keysyms_per_keycode, {Keysyms, Keysyms + Count}};
+        });
+    }
+
+    TXCookie GetModifierMapping() override { return FXcb.GetModifierMapping(FC).sequence; }
+    TXReply<TModifierMapping> GetModifierMappingReply(TXCookie Cookie) override
+    {
+        return Await(FXcb.GetModifierMappingReply, Cookie, [this](const xcb_get_modifier_mapping_reply_t& Reply) {
+            const xcb_keycode_t* Keycodes = FXcb.GetModifierMappingKeycodes(&Reply);
+            const int Count = FXcb.GetModifierMappingKeycodesLength(&Reply);
+            return TModifierMapping{Reply.keycodes_per_modifier, {Keycodes, Keycodes + Count}};
+        });
+    }
+
+    // What libxcb has queued goes out first, so that the press and the
+    // release start an empty buffer and leave it in one write, with whatever
+    // is queued after them.
+    TXCookie XTestStroke(unsigned Keycode) override
+    {
+        FXcb.Flush(FC);
+        const auto Key = static_cast<std::uint8_t>(Keycode);
+        const TXCookie Press = FakeInput(XCB_KEY_PRESS, Key);
+        const TXCookie Release = FakeInput(XCB_KEY_RELEASE, Key);
+        FStrokePresses.emplace_back(Release, Press);
+        return Release;
+    }
+
+    TXReply<TXDone> Check(TXCookie Cookie) override
+    {
+        // A stroke's press is checked with its release.
+        for (const auto& [Release, Press] : FStrokePresses) {
+            if (Release == Cookie) {
+                if (TXReply<TXDone> Pressed = CheckOne(Press); Pressed.Failure != TXFailure::xfNone)
+                    return Pressed;
+            }
+        }
+        return CheckOne(Cookie);
+    }
+
+private:
+    TXReply<TXDone> CheckOne(TXCookie Cookie)
+    {
+        xcb_generic_error_t* Error = FXcb.RequestCheck(FC, {Cookie});
+        if (Error != nullptr || FXcb.ConnectionHasError(FC) != 0)
+            return Failed<TXDone>(Error);
+        return {};
+    }
+
+    /// The extension's id; nullptr where libxcb-xtest cannot be loaded.
+    xcb_extension_t* IdOf(TXExtension Extension)
+    {
+        if (Extension == TXExtension::xeXkb)
+            return FXcb.XkbId;
+        FXTest = XTest(FXTestFailure);
+        return FXTest != nullptr ? FXTest->Id : nullptr;
+    }
+
+    /// XTest's press or release of Key, once QueryExtension has loaded
+    /// libxcb-xtest and found the extension.
+    TXCookie FakeInput(std::uint8_t Type, std::uint8_t Key) const
+    {
+        return FXTest->FakeInputChecked(FC, Type, Key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0).sequence;
+    }
+
+    /// The reply to Cookie, fetched by libxcb's ReplyOf for its request and
+    /// turned into the answer by Make; a failure where none came.
+    template <class TCookieOf, class TRaw, class TMake>
+    auto Await(TRaw* (*ReplyOf)(xcb_connection_t*, TCookieOf, xcb_generic_error_t**), TXCookie Cookie, TMake Make)
+        -> TXReply<decltype(Make(std::declval<const TRaw&>()))>
+    {
+        using TValue = decltype(Make(std::declval<const TRaw&>()));
+        xcb_generic_error_t* Error = nullptr;
+        const TOwned<TRaw> Reply(ReplyOf(FC, TCookieOf{Cookie}, &Error));
+        if (!Reply)
+            return Failed<TValue>(Error);
+        return Answer(Make(*Reply));
+    }
+
+    /// A reply that did not come: refused where the server sent Error, else
+    /// lost with the connection, or cut off by the deadline.
+    template <class T> TXReply<T> Failed(xcb_generic_error_t* Error) const
+    {
+        const TOwned<xcb_generic_error_t> Owned(Error);
+        TXReply<T> Reply;
+        if (Owned) {
+            Reply.Failure = TXFailure::xfRefused;
+            Reply.ErrorCode = Owned->error_code;
+        } else {
+            Reply.Failure = FDeadline->Passed() ? TXFailure::xfTimedOut : TXFailure::xfLost;
+        }
+        return Reply;
+    }
+
+    const TXcbLibrary& FXcb;
+    xcb_connection_t* FC;
+    xcb_window_t FRoot;
+    std::unique_ptr<TXDeadline> FDeadline;
+    const TXTestLibrary* FXTest = nullptr;
+    std::string FXTestFailure;
+    std::vector<std::pair<TXCookie, TXCookie>> FStrokePresses;  // each stroke's release, and its press
+    std::uint8_t FMinKeycode = 0;
+    std::uint8_t FMaxKeycode = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<TXConnection> OpenXConnection(const std::string& Name)
+{
+    // The libraries first, before the bound starts: loading them is no part
+    // of the conversation with the server.
+    const TXcbLibrary& Library = Xcb();
+    int Screen = 0;
+    auto Deadline = std::make_unique<TXDeadline>();
+    xcb_connection_t* Connection = ConnectXcb(Name, Screen, *Deadline);
+    xcb_screen_iterator_t Roots = Library.SetupRootsIterator(Library.GetSetup(Connection));
+    for (int I = 0; I < Screen && Roots.rem > 0; ++I)
+        Library.ScreenNext(&Roots);
+    if (Roots.rem <= 0) {
+        Deadline.reset();
+        Library.Disconnect(Connection);
+        throw EKeyboardError(u"The X display " + Utf8ToText(Name) + u" has no screen " +
+                             AsciiToText(std::to_string(Screen)));
+    }
+    return std::make_unique<TXcbConnection>(Library, Connection, Roots.data->root, std::move(Deadline));
+}

@@ -1,0 +1,117 @@
+// The connection's deadline: its bound, its waits, and the timer signal that
+// cuts libxcb's waits short, whatever the process inherited for that signal.
+#include "x11/deadline.h"
+
+#include "x11/connection.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ostream>
+
+#include <poll.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+/// A connected pair of stream sockets, closed at the end of the test.
+class TSocketPair {
+public:
+    TSocketPair() { EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, FFds), 0); }
+    TSocketPair(const TSocketPair&) = delete;
+    TSocketPair& operator=(const TSocketPair&) = delete;
+    ~TSocketPair()
+    {
+        close(FFds[0]);
+        close(FFds[1]);
+    }
+    int Ours() const { return FFds[0]; }
+    int Theirs() const { return FFds[1]; }
+
+private:
+    int FFds[2] = {-1, -1};
+};
+
+bool AlarmBlocked()
+{
+    sigset_t Mask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &Mask);
+    return sigismember(&Mask, SIGALRM) == 1;
+}
+
+void BlockAlarm(int How)
+{
+    sigset_t Alarm;
+    sigemptyset(&Alarm);
+    sigaddset(&Alarm, SIGALRM);
+    pthread_sigmask(How, &Alarm, nullptr);
+}
+
+TEST(XDeadline, StartsWithTheWholeBound)
+{
+    const TXDeadline Deadline;
+    EXPECT_FALSE(Deadline.Passed());
+    EXPECT_LE(Deadline.Left(), std::chrono::seconds(XAnswerSeconds));
+    EXPECT_GT(Deadline.Left(), std::chrono::seconds(XAnswerSeconds) - std::chrono::milliseconds(500));
+}
+
+TEST(XDeadline, WaitsForWhatHasCome)
+{
+    const TXDeadline Deadline;
+    const TSocketPair Pair;
+    EXPECT_TRUE(Deadline.WaitFor(Pair.Ours(), POLLOUT)) << "room to write";
+    ASSERT_EQ(write(Pair.Theirs(), "x", 1), 1);
+    EXPECT_TRUE(Deadline.WaitFor(Pair.Ours(), POLLIN)) << "a byte to read";
+}
+
+/// What the process holds for the timer's signal when a deadline starts.
+enum class TInherited { inDefault, inBlocked, inIgnored };
+
+struct TSignalCase {
+    const char* Name;
+    TInherited Inherited;
+};
+
+void PrintTo(const TSignalCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class XDeadlineSignalTest : public testing::TestWithParam<TSignalCase> {};
+
+// The timer's signal, sent at once rather than after the bound, shuts the
+// watched socket down: its peer sees the end.
+TEST_P(XDeadlineSignalTest, ShutsTheWatchedSocketDown)
+{
+    const TSignalCase& Case = GetParam();
+    const TInherited Inherited = Case.Inherited;
+    struct sigaction Before {};
+    sigaction(SIGALRM, nullptr, &Before);
+    if (Inherited == TInherited::inBlocked)
+        BlockAlarm(SIG_BLOCK);
+    if (Inherited == TInherited::inIgnored)
+        signal(SIGALRM, SIG_IGN);
+    const TSocketPair Pair;
+    {
+        TXDeadline Deadline;
+        EXPECT_FALSE(AlarmBlocked());
+        Deadline.Watch(Pair.Ours());
+        pthread_kill(pthread_self(), SIGALRM);
+        char Byte = 0;
+        EXPECT_EQ(read(Pair.Theirs(), &Byte, 1), 0) << "the watched socket is still open";
+    }
+    // What the process had is given back.
+    EXPECT_EQ(AlarmBlocked(), Inherited == TInherited::inBlocked);
+    struct sigaction After {};
+    sigaction(SIGALRM, nullptr, &After);
+    EXPECT_EQ(After.sa_handler, Inherited == TInherited::inIgnored ? SIG_IGN : SIG_DFL);
+    BlockAlarm(SIG_UNBLOCK);
+    sigaction(SIGALRM, &Before, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inherited, XDeadlineSignalTest,
+                         testing::Values(TSignalCase{"Default", TInherited::inDefault},
+                                         TSignalCase{"Blocked", TInherited::inBlocked},
+                                         TSignalCase{"Ignored", TInherited::inIgnored}),
+                         testing::PrintToStringParamName());
+
+}  // namespace

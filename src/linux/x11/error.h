@@ -1,0 +1,22 @@
+// The error a run ends with when the X display cannot be reached, the server
+// refuses a request, the connection to it breaks, or it does not answer in
+// time: one wording for each, wherever in the conversation it happens.
+#pragma once
+
+#include "keyboard_error.h"
+#include "x11/connection.h"
+
+#include <string>
+#include <string_view>
+
+/// How the bound on the conversation reads in an error line: "within 5 s".
+std::u16string XBoundText();
+
+/// The error for a display DisplayName that cannot be reached, before the
+/// server has said a word; Reason says why.
+EKeyboardError XOpenError(const std::string& DisplayName, const std::u16string& Reason);
+
+/// The error for Request on the X display DisplayName, which failed as Failure
+/// says; ErrorCode is the X error's code where the server refused it.
+EKeyboardError XRequestError(const std::string& DisplayName, std::string_view Request, TXFailure Failure,
+                             unsigned ErrorCode);

@@ -1,0 +1,429 @@
+// The X11 keyboard through a fake connection: which requests share each round
+// trip with the server, for each keymap and starting state, what the lock is
+// left as, and what a request that fails ends with; driven by the Linux
+// lock-key control as the program drives it.
+#include "x11/keyboard.h"
+
+#include "keyboard_sources_fake.h"
+#include "test_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <xcb/xproto.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using TCalls = std::vector<std::string>;
+
+constexpr unsigned NumLockKeycode = 77;
+constexpr unsigned CapsLockKeycode = 66;
+constexpr unsigned ScrollLockKeycode = 78;
+constexpr unsigned ShiftKeycode = 50;
+constexpr unsigned EscapeKeycode = 9;
+constexpr std::uint32_t NumLockKeysym = 0xff7f;
+constexpr std::uint32_t CapsLockKeysym = 0xffe5;
+constexpr std::uint32_t ScrollLockKeysym = 0xff14;
+constexpr unsigned Shift = XCB_MOD_MASK_SHIFT;
+constexpr unsigned Lock = XCB_MOD_MASK_LOCK;
+constexpr unsigned Mod2 = XCB_MOD_MASK_2;
+constexpr unsigned Mod3 = XCB_MOD_MASK_3;
+constexpr unsigned Mod4 = XCB_MOD_MASK_4;
+constexpr unsigned BadAccess = 10;
+
+/// A keysym on a key: the key, and the level it stands at (0 for the first).
+struct TKeysym {
+    unsigned Keycode;
+    std::uint32_t Keysym;
+    unsigned Level;
+};
+
+/// What the fake server holds, and which request it fails.
+struct TServer {
+    bool Xkb = true;
+    bool XkbUsable = true;  // XkbUseExtension takes the client's version
+    bool XTest = true;
+    bool XTestLoads = true;  // the library that strikes keys can be loaded
+    std::vector<TKeysym> Keysyms{{NumLockKeycode, NumLockKeysym, 0},
+                                 {CapsLockKeycode, CapsLockKeysym, 0},
+                                 {ScrollLockKeycode, ScrollLockKeysym, 0}};
+    std::map<unsigned, unsigned> ModifierMap{{NumLockKeycode, Mod2}, {CapsLockKeycode, Lock}, {ShiftKeycode, Shift}};
+    unsigned Locked = 0;
+    std::set<unsigned> Down;  // the keys held down; their modifiers are in effect, not locked
+    bool StrokeTakesEffect = true;  // false as when another client holds the key
+    std::optional<unsigned> LockedByAnotherRun;  // the locks another run leaves before this one's grab
+    std::string Fail;  // the request that fails, by name, with or without its arguments
+    TXFailure FailAs = TXFailure::xfRefused;
+    unsigned FailCode = 0;
+};
+
+/// What a run did: the requests of each round trip, sorted (their order
+/// within one does not matter), those queued but never sent, and the locked
+/// modifiers the server was left with.
+struct TLog {
+    std::vector<TCalls> RoundTrips;
+    TCalls Unsent;
+    unsigned Locked = 0;
+};
+
+class TFakeXConnection final : public TXConnection {
+public:
+    TFakeXConnection(TServer Server, TLog& Log) : FServer(std::move(Server)), FLog(Log) {}
+    TFakeXConnection(const TFakeXConnection&) = delete;
+    TFakeXConnection& operator=(const TFakeXConnection&) = delete;
+    ~TFakeXConnection() override
+    {
+        for (const TXCookie Cookie : FPending)
+            FLog.Unsent.push_back(Name(Cookie));
+        FLog.Locked = FServer.Locked;
+    }
+
+    TXCookie QueryExtension(TXExtension Extension) override
+    {
+        return Send(Extension == TXExtension::xeXkb ? "QueryExtension(XKEYBOARD)" : "QueryExtension(XTEST)");
+    }
+    TXReply<bool> QueryExtensionReply(TXCookie Cookie) override
+    {
+        if (Name(Cookie) == "QueryExtension(XKEYBOARD)")
+            return Reply(Cookie, FServer.Xkb);
+        if (!FServer.XTestLoads) {
+            TXReply<bool> NotLoaded;
+            NotLoaded.Failure = TXFailure::xfNoLibrary;
+            NotLoaded.Reason = "libxcb-xtest.so.0: cannot open shared object file";
+            return NotLoaded;
+        }
+        return Reply(Cookie, FServer.XTest);
+    }
+    TXCookie GetKeyboardMapping() override { return Send("GetKeyboardMapping"); }
+    TXReply<TKeyboardMapping> GetKeyboardMappingReply(TXCookie Cookie) override
+    {
+        // Two keysyms a key, the keys from 8 to 255 as a server has them.
+        TKeyboardMapping Map{8, 2, std::vector<std::uint32_t>(std::size_t{2} * 248, 0)};
+        for (const TKeysym& Key : FServer.Keysyms)
+            Map.Keysyms.at(std::size_t{Map.KeysymsPerKeycode} * (Key.Keycode - Map.MinKeycode) + Key.Level) =
+                Key.Keysym;
+        return Reply(Cookie, Map);
+    }
+    TXCookie GetModifierMapping() override { return Send("GetModifierMapping"); }
+    TXReply<TModifierMapping> GetModifierMappingReply(TXCookie Cookie) override
+    {
+        // Three keys a modifier, in the order of the keycodes.
+        TModifierMapping Map{3, std::vector<std::uint8_t>(24, 0)};
+        std::vector<std::size_t> Used(8, 0);
+        for (const auto& [Keycode, Mask] : FServer.ModifierMap) {
+            for (unsigned Modifier = 0; Modifier < 8; ++Modifier) {
+                if ((Mask & (1U << Modifier)) != 0)
+                    Map.Keycodes.at(std::size_t{Modifier} * 3 + Used.at(Modifier)++) =
+                        static_cast<std::uint8_t>(Keycode);
+            }
+        }
+        return Reply(Cookie, Map);
+    }
+    TXCookie QueryPointer() override { return Send("QueryPointer"); }
+    TXReply<unsigned> QueryPointerReply(TXCookie Cookie) override
+    {
+        unsigned InEffect = FServer.Locked;
+        for (const unsigned Keycode : FServer.Down)
+            InEffect |= ModifiersOf(Keycode);
+        return Reply(Cookie, InEffect);
+    }
+    TXCookie QueryKeymap() override { return Send("QueryKeymap"); }
+    TXReply<TKeysDown> QueryKeymapReply(TXCookie Cookie) override
+    {
+        TKeysDown Keys{};
+        for (const unsigned Keycode : FServer.Down)
+            Keys.at(Keycode / 8) |= static_cast<std::uint8_t>(1U << (Keycode % 8));
+        return Reply(Cookie, Keys);
+    }
+    TXCookie XkbUseExtension() override { return Send("XkbUseExtension"); }
+    TXReply<bool> XkbUseExtensionReply(TXCookie Cookie) override { return Reply(Cookie, FServer.XkbUsable); }
+    TXCookie XkbGetState() override { return Send("XkbGetState"); }
+    TXReply<unsigned> XkbGetStateReply(TXCookie Cookie) override
+    {
+        return FServer.XkbUsable ? Reply(Cookie, FServer.Locked) : Refused<unsigned>(Cookie, BadAccess);
+    }
+    TXCookie XkbLatchLockState(unsigned AffectModLocks, unsigned ModLocks) override
+    {
+        const TXCookie Cookie =
+            Send("XkbLatchLockState(" + std::to_string(AffectModLocks) + "," + std::to_string(ModLocks) + ")");
+        if (!Fails(Name(Cookie)) && FServer.XkbUsable)
+            FServer.Locked = (FServer.Locked & ~AffectModLocks) | (ModLocks & AffectModLocks);
+        return Cookie;
+    }
+    TXCookie GrabServer() override
+    {
+        if (FServer.LockedByAnotherRun)
+            FServer.Locked = *FServer.LockedByAnotherRun;
+        return Send("GrabServer");
+    }
+    TXCookie XTestStroke(unsigned Keycode) override
+    {
+        const TXCookie Cookie = Send("XTestStroke(" + std::to_string(Keycode) + ")");
+        // A stroke toggles the locks its key is bound to.
+        if (!Fails(Name(Cookie)) && FServer.StrokeTakesEffect)
+            FServer.Locked ^= ModifiersOf(Keycode);
+        return Cookie;
+    }
+    TXReply<TXDone> Check(TXCookie Cookie) override
+    {
+        if (Name(Cookie).rfind("XkbLatchLockState", 0) == 0 && !FServer.XkbUsable)
+            return Refused<TXDone>(Cookie, BadAccess);
+        return Reply(Cookie, TXDone{});
+    }
+
+private:
+    unsigned ModifiersOf(unsigned Keycode) const
+    {
+        const auto Found = FServer.ModifierMap.find(Keycode);
+        return Found != FServer.ModifierMap.end() ? Found->second : 0;
+    }
+    TXCookie Send(const std::string& Request)
+    {
+        FSent.push_back(Request);
+        const auto Cookie = static_cast<TXCookie>(FSent.size());
+        FPending.push_back(Cookie);
+        return Cookie;
+    }
+    const std::string& Name(TXCookie Cookie) const { return FSent.at(Cookie - 1); }
+    bool Fails(const std::string& Request) const
+    {
+        return !FServer.Fail.empty() && (Request == FServer.Fail || Request.rfind(FServer.Fail + "(", 0) == 0);
+    }
+    /// A wait for Cookie's answer: where it has not gone out yet, everything
+    /// queued goes out with it, and that is one round trip.
+    void Wait(TXCookie Cookie)
+    {
+        if (std::find(FPending.begin(), FPending.end(), Cookie) == FPending.end())
+            return;
+        TCalls Trip;
+        for (const TXCookie Queued : FPending)
+            Trip.push_back(Name(Queued));
+        std::sort(Trip.begin(), Trip.end());
+        FLog.RoundTrips.push_back(Trip);
+        FPending.clear();
+    }
+    template <class T> TXReply<T> Refused(TXCookie Cookie, unsigned Code)
+    {
+        Wait(Cookie);
+        return {T{}, TXFailure::xfRefused, Code, {}};
+    }
+    template <class T> TXReply<T> Reply(TXCookie Cookie, T Value)
+    {
+        Wait(Cookie);
+        if (Fails(Name(Cookie)))
+            return {T{}, FServer.FailAs, FServer.FailAs == TXFailure::xfRefused ? FServer.FailCode : 0, {}};
+        return {std::move(Value), TXFailure::xfNone, 0, {}};
+    }
+
+    TServer FServer;
+    TLog& FLog;
+    TCalls FSent;
+    std::vector<TXCookie> FPending;
+};
+
+/// The server with the locks in Locked, and the keys in Down held down.
+TServer Server(unsigned Locked, std::set<unsigned> Down = {})
+{
+    TServer S;
+    S.Locked = Locked;
+    S.Down = std::move(Down);
+    return S;
+}
+
+TServer WithoutXkb(unsigned Locked)
+{
+    TServer S = Server(Locked);
+    S.Xkb = false;
+    return S;
+}
+
+template <class TChange> TServer With(TServer S, TChange Change)
+{
+    Change(S);
+    return S;
+}
+
+TServer Failing(TServer S, const std::string& Request, TXFailure As, unsigned Code = 0)
+{
+    S.Fail = Request;
+    S.FailAs = As;
+    S.FailCode = Code;
+    return S;
+}
+
+TCalls Sorted(TCalls Trip)
+{
+    std::sort(Trip.begin(), Trip.end());
+    return Trip;
+}
+
+// The first round trip: the core maps, the core state, the keys down and the extension.
+const TCalls First =
+    Sorted({"GetKeyboardMapping", "GetModifierMapping", "QueryExtension(XKEYBOARD)", "QueryKeymap", "QueryPointer"});
+// XKB's locked state, where a key held down leaves the core state uncertain.
+const TCalls ReadXkb = Sorted({"XkbUseExtension", "XkbGetState"});
+
+std::string LatchRequest(unsigned Affect, unsigned Values)
+{
+    return "XkbLatchLockState(" + std::to_string(Affect) + "," + std::to_string(Values) + ")";
+}
+
+/// The lock written and read back in one round trip, with XKB's version
+/// where it has not been asked for yet.
+TCalls Latch(unsigned Affect, unsigned Values, bool bFirstXkb = true)
+{
+    TCalls Trip = {LatchRequest(Affect, Values), "XkbGetState"};
+    if (bFirstXkb)
+        Trip.push_back("XkbUseExtension");
+    return Sorted(Trip);
+}
+
+// Without XKB: the server grabbed and the state read again under the grab.
+const TCalls Grab = Sorted({"GrabServer", "QueryExtension(XTEST)", "QueryPointer"});
+
+/// The key struck, and the core state read back, in one round trip.
+TCalls Stroke(unsigned Keycode) { return Sorted({"XTestStroke(" + std::to_string(Keycode) + ")", "QueryPointer"}); }
+
+struct TCase {
+    const char* Name;
+    TServer Server;
+    TKeyType KeyCode;
+    bool bOn;
+    std::vector<TCalls> RoundTrips;
+    unsigned LockedAfter;
+    std::u16string Error;  // the message raised, empty for none
+};
+
+// The rows are broken by hand, so that each case still reads as one row.
+// clang-format off
+const TCase Cases[] = {
+    // The core state answers in the first round trip; a switch locks the key's modifier through XKB.
+    {"OnWhenOnIsOneRoundTrip", Server(Mod2), ktNumLock, true, {First}, Mod2, u""},
+    {"OffWhenOffIsOneRoundTrip", Server(0), ktNumLock, false, {First}, 0, u""},
+    {"OnFromOff", Server(0), ktNumLock, true, {First, Latch(Mod2, Mod2)}, Mod2, u""},
+    {"OffFromOn", Server(Mod2), ktNumLock, false, {First, Latch(Mod2, 0)}, 0, u""},
+    {"CapsLockLockedIsLeftAlone", Server(Lock), ktNumLock, true, {First, Latch(Mod2, Mod2)}, Lock | Mod2, u""},
+    {"NumLockKeyOnMod4", With(Server(0), [](TServer& S) { S.ModifierMap[NumLockKeycode] = Mod4; }), ktNumLock, true,
+     {First, Latch(Mod4, Mod4)}, Mod4, u""},
+    {"Mod2LockedIsNotNumLockWhenTheKeyIsOnMod4",
+     With(Server(Mod2), [](TServer& S) { S.ModifierMap[NumLockKeycode] = Mod4; }), ktNumLock, false, {First}, Mod2, u""},
+    {"CapsLockIsTheCapsLockKeysModifier", Server(Mod2), ktCapsLock, true, {First, Latch(Lock, Lock)}, Mod2 | Lock, u""},
+    {"ScrollLockKeyBoundToNothingIsAnError", Server(0), ktScrollLock, true, {First}, 0,
+     u"The keymap of the X display :9 ties Scroll Lock to no modifier"},
+    {"ScrollLockKeyOnMod3", With(Server(0), [](TServer& S) { S.ModifierMap[ScrollLockKeycode] = Mod3; }),
+     ktScrollLock, true, {First, Latch(Mod3, Mod3)}, Mod3, u""},
+    // Only a key with Num_Lock at its first level is the Num Lock key.
+    {"NumLockAtASecondLevelIsNotTheKey",
+     With(Server(0), [](TServer& S) { S.Keysyms.push_back({EscapeKeycode, NumLockKeysym, 1}); S.ModifierMap[EscapeKeycode] = Mod3; }),
+     ktNumLock, true, {First, Latch(Mod2, Mod2)}, Mod2, u""},
+    {"NumLockOnlyAtASecondLevelIsNoKey",
+     With(Server(0), [](TServer& S) { S.Keysyms = {{EscapeKeycode, NumLockKeysym, 1}}; S.ModifierMap[EscapeKeycode] = Mod2; }),
+     ktNumLock, true, {First}, 0, u"The keymap of the X display :9 has no Num Lock key"},
+    // A key of the modifier held down puts it in effect whether locked or not: XKB's locked state decides.
+    {"HeldKeyUnlockedIsSwitchedOn", Server(0, {NumLockKeycode}), ktNumLock, true,
+     {First, ReadXkb, Latch(Mod2, Mod2, false)}, Mod2, u""},
+    {"HeldKeyLockedIsOn", Server(Mod2, {NumLockKeycode}), ktNumLock, true, {First, ReadXkb}, Mod2, u""},
+    {"HeldKeyLockedIsSwitchedOff", Server(Mod2, {NumLockKeycode}), ktNumLock, false,
+     {First, ReadXkb, Latch(Mod2, 0, false)}, 0, u""},
+    {"HeldKeyOfAnotherModifierLeavesTheCoreAnswer", Server(Mod2, {ShiftKeycode}), ktNumLock, true, {First}, Mod2, u""},
+    // Without XKB, or where it refuses this client's version, the key is struck.
+    {"XkbVersionRefusedStrikesKey", With(Server(0), [](TServer& S) { S.XkbUsable = false; }), ktNumLock, true,
+     {First, Latch(Mod2, Mod2), Grab, Stroke(NumLockKeycode)}, Mod2, u""},
+    {"NoXkbStrikesKey", WithoutXkb(0), ktNumLock, true, {First, Grab, Stroke(NumLockKeycode)}, Mod2, u""},
+    {"NoXkbOnWhenOnStrikesNothing", WithoutXkb(Mod2), ktNumLock, true, {First}, Mod2, u""},
+    {"NoXkbOffFromOn", WithoutXkb(Mod2 | Lock), ktNumLock, false, {First, Grab, Stroke(NumLockKeycode)}, Lock, u""},
+    {"NoXkbOtherModifierIsNotNumLock", WithoutXkb(Mod4), ktNumLock, false, {First}, Mod4, u""},
+    {"NoXkbStrikesTheFirstLevelKey",
+     With(WithoutXkb(0), [](TServer& S) { S.Keysyms.push_back({EscapeKeycode, NumLockKeysym, 1}); S.ModifierMap[EscapeKeycode] = Mod2; }),
+     ktNumLock, true, {First, Grab, Stroke(NumLockKeycode)}, Mod2, u""},
+    {"NoXkbSwitchedByAnotherRunStrikesNothing",
+     With(WithoutXkb(0), [](TServer& S) { S.LockedByAnotherRun = Mod2; }), ktNumLock, true,
+     {First, Grab, {"QueryPointer"}}, Mod2, u""},
+    {"NoXTestWhenAlreadyOnIsASuccess", With(WithoutXkb(Mod2), [](TServer& S) { S.XTest = false; }), ktNumLock, true,
+     {First}, Mod2, u""},
+    {"NoXTestIsAnError", With(WithoutXkb(0), [](TServer& S) { S.XTest = false; }), ktNumLock, true, {First, Grab}, 0,
+     u"The X display :9 has neither XKB nor XTest, so Num Lock cannot be switched there"},
+    {"XTestLibraryMissingIsAnError", With(WithoutXkb(0), [](TServer& S) { S.XTestLoads = false; }), ktNumLock, true,
+     {First, Grab}, 0,
+     u"Cannot load what QueryExtension XTEST needs on the X display :9: libxcb-xtest.so.0: cannot open shared object file"},
+    // No switch is reported done that is not.
+    {"NumLockKeyBoundToNoModifierIsAnError",
+     With(Server(0), [](TServer& S) { S.ModifierMap.erase(NumLockKeycode); }), ktNumLock, true, {First}, 0,
+     u"The keymap of the X display :9 ties Num Lock to no modifier"},
+    {"NoNumLockKeyIsAnError", With(Server(0), [](TServer& S) { S.Keysyms.erase(S.Keysyms.begin()); }), ktNumLock,
+     true, {First}, 0, u"The keymap of the X display :9 has no Num Lock key"},
+    {"StrokeWithoutEffectIsAnError", With(WithoutXkb(Mod2), [](TServer& S) { S.StrokeTakesEffect = false; }),
+     ktNumLock, false, {First, Grab, Stroke(NumLockKeycode)}, Mod2, u"Num Lock is still on after switching it off"},
+    // Each request that can fail, and what the run then says.
+    {"GetKeyboardMappingRefused", Failing(Server(0), "GetKeyboardMapping", TXFailure::xfRefused, 2), ktNumLock, true,
+     {First}, 0, u"The X display :9 refused GetKeyboardMapping: BadValue (X error 2)"},
+    {"GetModifierMappingLost", Failing(Server(0), "GetModifierMapping", TXFailure::xfLost), ktNumLock, true, {First},
+     0, u"The connection to the X display :9 was lost, waiting for GetModifierMapping"},
+    {"QueryPointerRefused", Failing(Server(0), "QueryPointer", TXFailure::xfRefused, 3), ktNumLock, true, {First}, 0,
+     u"The X display :9 refused QueryPointer: BadWindow (X error 3)"},
+    {"QueryKeymapTimedOut", Failing(Server(0), "QueryKeymap", TXFailure::xfTimedOut), ktNumLock, true, {First}, 0,
+     u"The X display :9 did not answer within 5 s"},
+    {"QueryExtensionXkbLost", Failing(Server(0), "QueryExtension(XKEYBOARD)", TXFailure::xfLost), ktNumLock, true,
+     {First}, 0, u"The connection to the X display :9 was lost, waiting for QueryExtension XKEYBOARD"},
+    {"XkbUseExtensionRefused", Failing(Server(0), "XkbUseExtension", TXFailure::xfRefused, 17), ktNumLock, true,
+     {First, Latch(Mod2, Mod2)}, Mod2, u"The X display :9 refused XkbUseExtension: BadImplementation (X error 17)"},
+    {"XkbLatchLockStateRefused", Failing(Server(0), "XkbLatchLockState", TXFailure::xfRefused, 2), ktNumLock, true,
+     {First, Latch(Mod2, Mod2)}, 0, u"The X display :9 refused XkbLatchLockState: BadValue (X error 2)"},
+    {"XkbGetStateTimedOut", Failing(Server(0), "XkbGetState", TXFailure::xfTimedOut), ktNumLock, true,
+     {First, Latch(Mod2, Mod2)}, Mod2, u"The X display :9 did not answer within 5 s"},
+    {"XkbGetStateOfAHeldKeyLost", Failing(Server(0, {NumLockKeycode}), "XkbGetState", TXFailure::xfLost), ktNumLock,
+     true, {First, ReadXkb}, 0, u"The connection to the X display :9 was lost, waiting for XkbGetState"},
+    {"QueryExtensionXTestLost", Failing(WithoutXkb(0), "QueryExtension(XTEST)", TXFailure::xfLost), ktNumLock, true,
+     {First, Grab}, 0, u"The connection to the X display :9 was lost, waiting for QueryExtension XTEST"},
+    {"XTestStrokeRefused", Failing(WithoutXkb(0), "XTestStroke", TXFailure::xfRefused, 2), ktNumLock, true,
+     {First, Grab, Stroke(NumLockKeycode)}, 0, u"The X display :9 refused XTestFakeInput: BadValue (X error 2)"},
+};
+// clang-format on
+
+void PrintTo(const TCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class X11KeyboardTest : public testing::TestWithParam<TCase> {};
+
+TEST_P(X11KeyboardTest, RoundTripsAndOutcome)
+{
+    const TCase& Case = GetParam();
+    TLog Log;
+    const std::u16string Error = KeyboardErrorOf([&] {
+        TFakeKeyboardSources Sources(
+            std::make_unique<TX11Keyboard>(std::make_unique<TFakeXConnection>(Case.Server, Log), ":9"));
+        TLinuxLockKeys LockKeys(Sources);
+        LockKeys.SetLedState(Case.KeyCode, Case.bOn);
+    });
+
+    EXPECT_EQ(Log.RoundTrips, Case.RoundTrips);
+    EXPECT_EQ(Log.Unsent, TCalls{});
+    EXPECT_EQ(Log.Locked, Case.LockedAfter);
+    EXPECT_EQ(Error, Case.Error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, X11KeyboardTest, testing::ValuesIn(Cases), testing::PrintToStringParamName());
+
+// Put without a read before it: the read after it is the read-back, not the
+// state the keyboard was made with.
+TEST(X11Keyboard, ReadAfterAPutWithoutAReadBeforeItIsTheReadBack)
+{
+    for (const TServer& S : {Server(0), WithoutXkb(0)}) {
+        TLog Log;
+        {
+            TX11Keyboard Keyboard(std::make_unique<TFakeXConnection>(S, Log), ":9");
+            Keyboard.Put(ktNumLock, true);
+            EXPECT_TRUE(Keyboard.IsOn(ktNumLock)) << (S.Xkb ? "with XKB" : "without XKB");
+        }
+        EXPECT_EQ(Log.Locked, Mod2);
+    }
+}
+
+}  // namespace
