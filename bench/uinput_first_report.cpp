@@ -23,6 +23,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -75,7 +76,8 @@ int main(int argc, char** /*argv*/)
         std::fputs("usage: uinput_first_report\n", stderr);
         return 2;
     }
-    TInputCalls& Input = SystemInputCalls();
+    const std::unique_ptr<TInputCalls> Calls = MakeSystemInputCalls();
+    TInputCalls& Input = *Calls;
     TDevice Device{Input};
     const char* What = "";
     if (const int Error = Make(Device, What); Error != 0)

@@ -14,7 +14,13 @@ class TLockKeyboard {
 public:
     virtual ~TLockKeyboard() = default;
 
-    /// Whether Key is on now.
+    /// Makes the keyboard's state known, so that IsOn tells it truly, and
+    /// strikes Key once where nothing else can make it known: a Wayland
+    /// compositor that does not tell a keyboard of the program's own its state
+    /// tells it the state a stroke leaves. A keyboard that can read its state
+    /// does nothing here. Called once, before the first IsOn.
+    virtual void LearnStateStrikingIfNeeded(TKeyType /*Key*/) {}
+    /// Whether Key is on now: a read, which never strikes a key.
     virtual bool IsOn(TKeyType Key) = 0;
     /// Puts Key on (bOn true) or off. The request may still be on its way when
     /// Put returns (an X server's answer is waited for with the next read);
@@ -25,10 +31,6 @@ public:
 /// The key's name as messages give it.
 constexpr std::u16string_view LockKeyName(TKeyType Key)
 {
-    switch (Key) {
-    case ktCapsLock: return u"Caps Lock";
-    case ktScrollLock: return u"Scroll Lock";
-    case ktNumLock: break;
-    }
-    return u"Num Lock";
+    constexpr TPerKey<std::u16string_view> Names = {u"Caps Lock", u"Num Lock", u"Scroll Lock"};
+    return ForKey(Names, Key);
 }

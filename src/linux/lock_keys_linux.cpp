@@ -6,6 +6,7 @@
 #include "x11/keyboard.h"
 
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -15,12 +16,16 @@ const char* Environment(const char* Name)
     return Value != nullptr ? Value : "";
 }
 
+/// The keyboard sources of a real run: the environment, and the system calls
+/// each way makes, which the keyboard opened with them uses to its end.
 class TSystemSources final : public TKeyboardSources {
 public:
-    // The lock keys keep the keyboard they open to the end of the process,
-    // and its destructor still makes its system calls then; taken here, before
-    // the lock keys exist, those calls are made first and so destroyed last.
-    TSystemSources() : FInput(SystemInputCalls()), FSockets(SystemSocketCalls()), FConsole(SystemConsoleCalls()) {}
+    TSystemSources()
+        : FInput(MakeSystemInputCalls()),
+          FSockets(MakeSystemSocketCalls()),
+          FConsole(MakeSystemConsoleCalls())
+    {
+    }
 
     bool SessionIsWayland() override
     {
@@ -30,19 +35,31 @@ public:
     std::unique_ptr<TLockKeyboard> OpenWayland() override
     {
         const TWaylandSession Session{Environment("WAYLAND_DISPLAY"), Environment("XDG_RUNTIME_DIR")};
-        return OpenWaylandKeyboard(FInput, FSockets, Session);
+        return OpenWaylandKeyboard(*FInput, *FSockets, Session);
     }
 
     const char* DisplayName() override { return std::getenv("DISPLAY"); }
 
     std::unique_ptr<TLockKeyboard> OpenX11(const std::string& Name) override { return OpenX11Keyboard(Name); }
 
-    std::unique_ptr<TLockKeyboard> OpenConsole() override { return OpenConsoleKeyboard(FConsole); }
+    std::unique_ptr<TLockKeyboard> OpenConsole() override { return OpenConsoleKeyboard(*FConsole); }
 
 private:
-    TInputCalls& FInput;
-    TSocketCalls& FSockets;
-    TConsoleCalls& FConsole;
+    std::unique_ptr<TInputCalls> FInput;
+    std::unique_ptr<TSocketCalls> FSockets;
+    std::unique_ptr<TConsoleCalls> FConsole;
+};
+
+/// A real run's lock-key control with the sources it takes its keyboard
+/// from. The members go in reverse order, so the keyboard (a device, a
+/// connection, a timer) goes before the calls it was made with.
+class TSystemLockKeys final : public TLockKeys {
+public:
+    void SetLedState(TKeyType KeyCode, bool bOn) override { FLockKeys.SetLedState(KeyCode, bOn); }
+
+private:
+    TSystemSources FSources;
+    TLinuxLockKeys FLockKeys{FSources};
 };
 
 std::u16string_view StateWord(bool bOn) { return bOn ? u"on" : u"off"; }
@@ -51,10 +68,12 @@ std::u16string_view StateWord(bool bOn) { return bOn ? u"on" : u"off"; }
 
 void TLinuxLockKeys::SetLedState(TKeyType KeyCode, bool bOn)
 {
-    // Any other value stands for Num Lock, as on Windows.
-    if (KeyCode != ktCapsLock && KeyCode != ktScrollLock)
-        KeyCode = ktNumLock;
+    KeyCode = KnownKey(KeyCode);
     TLockKeyboard& Keyboard = Connected();
+    if (!FLearned) {
+        Keyboard.LearnStateStrikingIfNeeded(KeyCode);
+        FLearned = true;
+    }
     if (Keyboard.IsOn(KeyCode) == bOn)
         return;
     Keyboard.Put(KeyCode, bOn);
@@ -96,9 +115,4 @@ TLockKeyboard& TLinuxLockKeys::Connected()
     return *FKeyboard;
 }
 
-TLockKeys& SystemLockKeys()
-{
-    static TSystemSources Sources;
-    static TLinuxLockKeys LockKeys(Sources);
-    return LockKeys;
-}
+std::unique_ptr<TLockKeys> MakeSystemLockKeys() { return std::make_unique<TSystemLockKeys>(); }

@@ -1,9 +1,9 @@
 // Lock-key control on Linux: the keyboard of the Wayland session, else of the
 // X display that DISPLAY names, else of the virtual terminal the program runs
-// on, switched only where
-// it differs and read back afterwards. Which keyboard is settled at the first
-// switch, not when the control is handed over, so that an error on the way
-// reaches the main block's handler and is reported like any other.
+// on, switched only where it differs and read back afterwards. Which keyboard
+// is settled at the first switch, not when the control is handed over, so
+// that an error on the way reaches the main block's handler and is reported
+// like any other.
 #pragma once
 
 #include "lock_keyboard.h"
@@ -47,4 +47,5 @@ private:
 
     TKeyboardSources& FSources;
     std::unique_ptr<TLockKeyboard> FKeyboard;
+    bool FLearned = false;
 };

@@ -37,6 +37,11 @@ public:
     bool PutTakesEffect;
     std::vector<std::string> Calls;
 
+    void LearnStateStrikingIfNeeded(TKeyType Key) override
+    {
+        Calls.push_back("Learn(" + std::to_string(Key) + ")");
+        (void)Lock(Key);
+    }
     bool IsOn(TKeyType Key) override
     {
         Calls.push_back("IsOn(" + std::to_string(Key) + ")");
@@ -141,7 +146,7 @@ TEST_P(KeyboardChoiceTest, ChoiceAtFirstUse)
     EXPECT_EQ(Error, Case.Error);
     if (Error.empty()) {
         ASSERT_NE(Made, nullptr);
-        EXPECT_EQ(Made->Calls, std::vector<std::string>{"IsOn(1)"}) << "calls reach the keyboard";
+        EXPECT_EQ(Made->Calls, (std::vector<std::string>{"Learn(1)", "IsOn(1)"})) << "calls reach the keyboard";
     }
     EXPECT_EQ(Sources.Calls, Case.Calls)
         << "opened once, the console only without a display, neither in a Wayland session";
@@ -161,16 +166,16 @@ struct TSwitchCase {
 
 // clang-format off
 const TSwitchCase SwitchCases[] = {
-    {"OnWhenOnIsLeft", ktNumLock, true, true, true, {"IsOn(1)"}, u""},
-    {"OffWhenOffIsLeft", ktNumLock, false, false, true, {"IsOn(1)"}, u""},
-    {"OnFromOffIsReadBack", ktNumLock, false, true, true, {"IsOn(1)", "Put(1,on)", "IsOn(1)"}, u""},
-    {"OffFromOnIsReadBack", ktNumLock, true, false, true, {"IsOn(1)", "Put(1,off)", "IsOn(1)"}, u""},
-    {"SwitchWithoutEffectIsAnError", ktNumLock, false, true, false, {"IsOn(1)", "Put(1,on)", "IsOn(1)"},
+    {"OnWhenOnIsLeft", ktNumLock, true, true, true, {"Learn(1)", "IsOn(1)"}, u""},
+    {"OffWhenOffIsLeft", ktNumLock, false, false, true, {"Learn(1)", "IsOn(1)"}, u""},
+    {"OnFromOffIsReadBack", ktNumLock, false, true, true, {"Learn(1)", "IsOn(1)", "Put(1,on)", "IsOn(1)"}, u""},
+    {"OffFromOnIsReadBack", ktNumLock, true, false, true, {"Learn(1)", "IsOn(1)", "Put(1,off)", "IsOn(1)"}, u""},
+    {"SwitchWithoutEffectIsAnError", ktNumLock, false, true, false, {"Learn(1)", "IsOn(1)", "Put(1,on)", "IsOn(1)"},
      u"Num Lock is still off after switching it on"},
-    {"CapsLockByName", ktCapsLock, true, false, false, {"IsOn(0)", "Put(0,off)", "IsOn(0)"},
+    {"CapsLockByName", ktCapsLock, true, false, false, {"Learn(0)", "IsOn(0)", "Put(0,off)", "IsOn(0)"},
      u"Caps Lock is still on after switching it off"},
-    {"ScrollLock", ktScrollLock, false, true, true, {"IsOn(2)", "Put(2,on)", "IsOn(2)"}, u""},
-    {"KeyCodeOutOfRangeIsNumLock", 9, false, true, true, {"IsOn(1)", "Put(1,on)", "IsOn(1)"}, u""},
+    {"ScrollLock", ktScrollLock, false, true, true, {"Learn(2)", "IsOn(2)", "Put(2,on)", "IsOn(2)"}, u""},
+    {"KeyCodeOutOfRangeIsNumLock", 9, false, true, true, {"Learn(1)", "IsOn(1)", "Put(1,on)", "IsOn(1)"}, u""},
 };
 // clang-format on
 
@@ -195,6 +200,22 @@ TEST_P(SwitchTest, ReadPutReadBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SwitchTest, testing::ValuesIn(SwitchCases), testing::PrintToStringParamName());
+
+// The state is learned once for the keyboard: a second switch must not strike
+// a Wayland compositor's keyboard again to learn what it already knows.
+TEST(LinuxLockKeys, LearnsTheStateOnce)
+{
+    TFakeLockKeyboard* Made = nullptr;
+    TFakeKeyboardSources Sources = SetUpSources({.KeysOn = false}, Made);
+    TLinuxLockKeys LockKeys(Sources);
+
+    LockKeys.SetLedState(ktNumLock, true);
+    LockKeys.SetLedState(ktNumLock, false);
+
+    ASSERT_NE(Made, nullptr);
+    EXPECT_EQ(Made->Calls, (std::vector<std::string>{"Learn(1)", "IsOn(1)", "Put(1,on)", "IsOn(1)", "IsOn(1)",
+                                                     "Put(1,off)", "IsOn(1)"}));
+}
 
 // The control is handed to the program before the main block's handler is
 // set up, so the error must come from inside it to be reported.

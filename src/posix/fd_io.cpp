@@ -6,6 +6,13 @@
 #include <poll.h>
 #include <unistd.h>
 
+void TFd::Reset(int Fd)
+{
+    if (FFd >= 0)
+        close(FFd);
+    FFd = Fd;
+}
+
 int AboveStandardStreams(int Fd)
 {
     if (Fd < 0 || Fd > STDERR_FILENO)

@@ -1,11 +1,40 @@
-// The program's own file descriptors: kept clear of the standard streams, and
-// the two ways it moves bytes through them, all of them out and what has come
-// in. Every layer that writes or reads a descriptor goes through these, so a
-// signal never cuts a transfer short.
+// The program's own file descriptors: their owner, the move that keeps one
+// clear of the standard streams, and the two ways the program moves bytes
+// through them, all of them out and what has come in. Every layer that writes
+// or reads a descriptor goes through these, so a signal never cuts a transfer
+// short.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
+#include <utility>
+
+/// Owns one descriptor, and closes it when it goes; -1 owns nothing.
+class TFd {
+public:
+    TFd() = default;
+    explicit TFd(int Fd) : FFd(Fd) {}
+    TFd(TFd&& Other) noexcept : FFd(std::exchange(Other.FFd, -1)) {}
+    TFd& operator=(TFd&& Other) noexcept
+    {
+        if (this != &Other)
+            Reset(std::exchange(Other.FFd, -1));
+        return *this;
+    }
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    ~TFd() { Reset(); }
+
+    int Get() const { return FFd; }
+    explicit operator bool() const { return FFd >= 0; }
+    /// Hands the descriptor over to the caller, who closes it.
+    int Release() { return std::exchange(FFd, -1); }
+    /// Closes the descriptor owned so far, and owns Fd instead.
+    void Reset(int Fd = -1);
+
+private:
+    int FFd = -1;
+};
 
 /// Fd, a descriptor just opened, moved above the standard streams where it
 /// took the place of a closed one, so that nothing of the program's own is

@@ -4,6 +4,8 @@
 #include "output_device.h"
 #include "program.h"
 
+#include <memory>
+
 #include <csignal>
 
 int main(int argc, char** argv)
@@ -12,5 +14,6 @@ int main(int argc, char** argv)
     // file knows how to treat, not as a signal that ends the process.
     std::signal(SIGPIPE, SIG_IGN);
     const TParams Params = ParamsFromArgv(argc, argv);
-    return RunProgram(Params, StdOutputDevice(), StdErrorDevice(), SystemLockKeys());
+    const std::unique_ptr<TLockKeys> LockKeys = MakeSystemLockKeys();
+    return RunProgram(Params, StdOutputDevice(), StdErrorDevice(), *LockKeys);
 }

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <memory>
+
 namespace {
 
 DWORD QueryPlatformId()
@@ -48,9 +50,7 @@ public:
 
 }  // namespace
 
-TLockKeys& SystemLockKeys()
+std::unique_ptr<TLockKeys> MakeSystemLockKeys()
 {
-    static TWin32Keyboard Keyboard;
-    static TUser32LockKeys LockKeys(Keyboard);
-    return LockKeys;
+    return std::make_unique<TUser32LockKeys>(std::make_unique<TWin32Keyboard>());
 }

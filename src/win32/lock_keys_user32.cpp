@@ -2,14 +2,15 @@
 
 #include "virtual_keys.h"
 
+namespace {
+
+constexpr TPerKey<std::uint8_t> VirtualKeys = {VK_CAPITAL, VK_NUMLOCK, VK_SCROLL};
+
+}  // namespace
+
 void SetLedState(TKeyboardApi& Keyboard, TKeyType KeyCode, bool bOn)
 {
-    std::uint8_t Code = VK_NUMLOCK;
-    switch (KeyCode) {
-    case ktCapsLock: Code = VK_CAPITAL; break;
-    case ktNumLock: Code = VK_NUMLOCK; break;
-    case ktScrollLock: Code = VK_SCROLL; break;
-    }
+    const std::uint8_t Code = ForKey(VirtualKeys, KeyCode);
 
     // Cleared first so that a failed read leaves a defined table.
     TKeyboardState KBState{};

@@ -6,17 +6,20 @@
 #include "lock_keys.h"
 #include "user32.h"
 
+#include <memory>
+#include <utility>
+
 /// Puts the key KeyCode on (bOn true) or off through Keyboard. Reports
 /// nothing: the caller is not told whether the key changed.
 void SetLedState(TKeyboardApi& Keyboard, TKeyType KeyCode, bool bOn);
 
-/// The front end's lock-key control over user32's functions.
+/// The front end's lock-key control over user32's functions, which it holds.
 class TUser32LockKeys final : public TLockKeys {
 public:
-    explicit TUser32LockKeys(TKeyboardApi& Keyboard) : FKeyboard(Keyboard) {}
+    explicit TUser32LockKeys(std::unique_ptr<TKeyboardApi> Keyboard) : FKeyboard(std::move(Keyboard)) {}
 
-    void SetLedState(TKeyType KeyCode, bool bOn) override { ::SetLedState(FKeyboard, KeyCode, bOn); }
+    void SetLedState(TKeyType KeyCode, bool bOn) override { ::SetLedState(*FKeyboard, KeyCode, bOn); }
 
 private:
-    TKeyboardApi& FKeyboard;
+    std::unique_ptr<TKeyboardApi> FKeyboard;
 };

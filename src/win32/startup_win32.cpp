@@ -5,6 +5,8 @@
 #include "output_device.h"
 #include "program.h"
 
+#include <memory>
+
 #include <windows.h>
 
 #include <string_view>
@@ -13,5 +15,6 @@ int wmain(int /*argc*/, wchar_t** /*argv*/)
 {
     const auto* Raw = reinterpret_cast<const char16_t*>(GetCommandLineW());
     const TParams Params = SplitCommandLine(Raw != nullptr ? std::u16string_view(Raw) : std::u16string_view());
-    return RunProgram(Params, StdOutputDevice(), StdErrorDevice(), SystemLockKeys());
+    const std::unique_ptr<TLockKeys> LockKeys = MakeSystemLockKeys();
+    return RunProgram(Params, StdOutputDevice(), StdErrorDevice(), *LockKeys);
 }

@@ -1,5 +1,6 @@
 // The console keyboard's system calls: the keyboard ioctls of linux/kd.h.
 #include "console/keyboard.h"
+#include "fd_io.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -11,7 +12,7 @@ namespace {
 
 class TLinuxConsoleCalls final : public TConsoleCalls {
 public:
-    int OpenTty() override { return open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC); }
+    int OpenTty() override { return AboveStandardStreams(open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC)); }
 
     bool IsVt(int Fd) override
     {
@@ -42,8 +43,4 @@ public:
 
 }  // namespace
 
-TConsoleCalls& SystemConsoleCalls()
-{
-    static TLinuxConsoleCalls Calls;
-    return Calls;
-}
+std::unique_ptr<TConsoleCalls> MakeSystemConsoleCalls() { return std::make_unique<TLinuxConsoleCalls>(); }

@@ -12,15 +12,9 @@ namespace {
 // KDSKBLED refuses any bit outside the flags and their defaults.
 constexpr std::uint8_t KbLedBits = 0x77;
 
-std::uint8_t FlagOf(TKeyType Key)
-{
-    switch (Key) {
-    case ktCapsLock: return K_CAPSLOCK;
-    case ktScrollLock: return K_SCROLLLOCK;
-    case ktNumLock: break;
-    }
-    return K_NUMLOCK;
-}
+constexpr TPerKey<std::uint8_t> Flags = {K_CAPSLOCK, K_NUMLOCK, K_SCROLLLOCK};
+
+std::uint8_t FlagOf(TKeyType Key) { return ForKey(Flags, Key); }
 
 }  // namespace
 

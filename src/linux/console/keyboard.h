@@ -13,7 +13,8 @@ class TConsoleCalls {
 public:
     virtual ~TConsoleCalls() = default;
 
-    /// Opens the controlling terminal, /dev/tty; -1 when there is none.
+    /// Opens the controlling terminal, /dev/tty, above the standard streams;
+    /// -1 when there is none.
     virtual int OpenTty() = 0;
     /// KDGKBTYPE: whether Fd is a virtual terminal's keyboard.
     virtual bool IsVt(int Fd) = 0;
@@ -25,7 +26,7 @@ public:
 };
 
 /// The real calls.
-TConsoleCalls& SystemConsoleCalls();
+std::unique_ptr<TConsoleCalls> MakeSystemConsoleCalls();
 
 /// The keyboard of one virtual terminal. A write touches only the flag of the
 /// key it is about: the other locks, and the defaults the terminal returns to

@@ -175,8 +175,4 @@ private:
 
 }  // namespace
 
-TInputCalls& SystemInputCalls()
-{
-    static TLinuxInputCalls Calls;
-    return Calls;
-}
+std::unique_ptr<TInputCalls> MakeSystemInputCalls() { return std::make_unique<TLinuxInputCalls>(); }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 /// One input event as /dev/uinput takes and gives it, without its time.
 struct TInputEvent {
@@ -50,4 +51,4 @@ public:
 };
 
 /// The real calls.
-TInputCalls& SystemInputCalls();
+std::unique_ptr<TInputCalls> MakeSystemInputCalls();

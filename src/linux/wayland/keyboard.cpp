@@ -76,10 +76,16 @@ TWaylandKeyboard::~TWaylandKeyboard()
     FSockets.Close(FConnection);
 }
 
-bool TWaylandKeyboard::IsOn(TKeyType Key)
+void TWaylandKeyboard::LearnStateStrikingIfNeeded(TKeyType Key)
 {
     if (!FKnown)
         Learn(Key);
+}
+
+bool TWaylandKeyboard::IsOn(TKeyType Key)
+{
+    if (!FKnown)
+        throw EKeyboardError(u"The state of the Wayland compositor's lock keys was read before it was learned");
     Drain();
     return LightOn(FLights, Key);
 }

@@ -64,9 +64,12 @@ public:
     TWaylandKeyboard& operator=(const TWaylandKeyboard&) = delete;
     ~TWaylandKeyboard() override;
 
-    /// The first call makes the device and waits, within CompositorBound
-    /// for each step, for the compositor to take it and report its state;
-    /// later calls read the lights it has written since.
+    /// Makes the device and waits, within CompositorBound for each step, for
+    /// the compositor to take it and report its state, striking Key once
+    /// where the report may not be the compositor's state.
+    void LearnStateStrikingIfNeeded(TKeyType Key) override;
+    /// The lights the compositor has written to the device since; raises
+    /// EKeyboardError before the state has been learned.
     bool IsOn(TKeyType Key) override;
     /// Strikes the key where it differs, and waits within CompositorBound
     /// for the compositor to report the new state; IsOn then shows whether

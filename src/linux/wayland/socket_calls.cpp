@@ -50,8 +50,4 @@ public:
 
 }  // namespace
 
-TSocketCalls& SystemSocketCalls()
-{
-    static TLinuxSocketCalls Calls;
-    return Calls;
-}
+std::unique_ptr<TSocketCalls> MakeSystemSocketCalls() { return std::make_unique<TLinuxSocketCalls>(); }

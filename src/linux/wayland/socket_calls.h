@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 /// Stream connections to Unix sockets named by path. Each call that can fail
@@ -26,4 +27,4 @@ public:
 };
 
 /// The real calls.
-TSocketCalls& SystemSocketCalls();
+std::unique_ptr<TSocketCalls> MakeSystemSocketCalls();

@@ -58,7 +58,7 @@ public:
     void Fill()
     {
         int Fd = -1;
-        ASSERT_EQ(SystemSocketCalls().Connect(FPath, Fd, milliseconds(1000)), 0);
+        ASSERT_EQ(MakeSystemSocketCalls()->Connect(FPath, Fd, milliseconds(1000)), 0);
         FClients.push_back(Fd);
     }
 
@@ -101,7 +101,7 @@ TEST_P(SocketConnectTest, Outcome)
     if (Child == 0) {
         alarm(5);
         int Fd = -1;
-        const int Error = SystemSocketCalls().Connect(Listener.Path() + Case.Suffix, Fd, milliseconds(200));
+        const int Error = MakeSystemSocketCalls()->Connect(Listener.Path() + Case.Suffix, Fd, milliseconds(200));
         _exit(Error == Case.Error && (Error != 0 || Fd > STDERR_FILENO) ? 0 : 1);
     }
     int Status = 0;
@@ -142,7 +142,7 @@ TEST_P(SocketAboveStreamsTest, ConnectionTakesNoStreamsPlace)
         for (const int Fd : Case.Closed)
             close(Fd);
         int Fd = -1;
-        const int Error = SystemSocketCalls().Connect(Listener.Path(), Fd, milliseconds(1000));
+        const int Error = MakeSystemSocketCalls()->Connect(Listener.Path(), Fd, milliseconds(1000));
         const int Words[2] = {Error, Fd};
         _exit(write(Report[1], Words, sizeof Words) == sizeof Words ? 0 : 1);
     }

@@ -27,23 +27,6 @@ constexpr std::string_view CookieName = "MIT-MAGIC-COOKIE-1";
 
 std::string_view Bytes(const void* Start, std::size_t Size) { return {static_cast<const char*>(Start), Size}; }
 
-/// Closes a descriptor at the end of its scope.
-class TFd {
-public:
-    explicit TFd(int Fd) : FFd(Fd) {}
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    ~TFd()
-    {
-        if (FFd >= 0)
-            close(FFd);
-    }
-    int Get() const { return FFd; }
-
-private:
-    int FFd;
-};
-
 struct TCloseFile {
     // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): the C library's stream
     void operator()(FILE* File) const { std::fclose(File); }
