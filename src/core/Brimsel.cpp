@@ -51,7 +51,17 @@ int BrimselMain(const TParams& Params, TTextFile& Output, TLockKeys& LockKeys)
         std::u16string Line(E.ClassName());
         Line += u": ";
         Line += E.Message();
-        Output.WriteLn(Line);
+        // Where the output itself failed (a usage line), its error line fails
+        // the same way and the output's error is the one to report; any other
+        // error is the run's own and must reach the report on standard error.
+        const bool bOutputsOwn = Output.HasFailed();
+        try {
+            Output.WriteLn(Line);
+        } catch (const EInOutError& Lost) {
+            if (bOutputsOwn)
+                throw;
+            throw EErrorLineLost(Line, Lost);
+        }
         // A script must be able to tell a reported error from success.
         return ExitFailure;
     }

@@ -12,5 +12,7 @@ constexpr int ExitFailure = 1;
 
 /// Switches Num Lock as the command line asks, or writes the usage text.
 /// An error of the Exception family is reported as one line on Output and
-/// ends the run with ExitFailure; anything else is left to the caller.
+/// ends the run with ExitFailure; anything else is left to the caller, and so
+/// is an error line that Output does not take: EErrorLineLost for the run's
+/// own error, the output's EInOutError where the output itself had failed.
 int BrimselMain(const TParams& Params, TTextFile& Output, TLockKeys& LockKeys);

@@ -48,6 +48,20 @@ const TCase Cases[] = {
      "Brimsel: unhandled error EInOutError: Standard output is not open for output\r\n", 1},
     {"ConsoleFailsEveryLine", u"Brimsel", TDeviceKind::dkCharacter, {6, 6}, NoFault, "",
      "Brimsel: unhandled error EInOutError: Write to standard output failed (error 6)\r\n", 1},
+    // The run's own error whose line standard output does not take: the
+    // report on standard error carries it, and why the line was lost.
+    {"OwnErrorWithNoUsableStdOut", u"Brimsel ON", TDeviceKind::dkUnusable, {},
+     [] { throw Exception(u"No keyboard"); }, "",
+     "Brimsel: Exception: No keyboard (standard output is not open for output)\r\n", 1},
+    {"OwnErrorLineRefusedByConsole", u"Brimsel OFF", TDeviceKind::dkCharacter, {6},
+     [] { throw Exception(u"No display"); }, "",
+     "Brimsel: Exception: No display (write to standard output failed (error 6))\r\n", 1},
+    {"OwnOutputErrorWithNoUsableStdOut", u"Brimsel ON", TDeviceKind::dkUnusable, {},
+     [] { throw EInOutError(u"Access denied"); }, "",
+     "Brimsel: EInOutError: Access denied (standard output is not open for output)\r\n", 1},
+    {"OutOfMemoryWithNoUsableStdOut", u"Brimsel on", TDeviceKind::dkUnusable, {},
+     [] { throw std::bad_alloc(); }, "",
+     "Brimsel: EOutOfMemory: Out of memory (standard output is not open for output)\r\n", 1},
     {"BufferedWriteFailsOnlyAtExit", u"Brimsel", TDeviceKind::dkFileOrPipe, {232}, NoFault, "", "", 0},
     {"ErrorOutsideTheFamilyEscapes", u"Brimsel ON", TDeviceKind::dkFileOrPipe, {},
      [] { throw std::runtime_error("boom"); }, "", "Brimsel: unhandled error std::exception: boom\r\n", 1},
@@ -81,6 +95,22 @@ TEST_P(RunProgramTest, OutputsAndStatus)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RunProgramTest, testing::ValuesIn(Cases), testing::PrintToStringParamName());
+
+// With neither stream usable the run's own error reaches no one, and the
+// status still says the run failed.
+TEST(RunProgram, OwnErrorWithNoStreamAtAllEndsWithFailure)
+{
+    TFakeDevice StdOut;
+    StdOut.Kind = TDeviceKind::dkUnusable;
+    TFakeDevice StdErr;
+    StdErr.Kind = TDeviceKind::dkUnusable;
+    TFakeLockKeys LockKeys;
+    LockKeys.OnSetLedState = [] { throw Exception(u"No keyboard"); };
+
+    EXPECT_EQ(RunProgram(SplitCommandLine(u"Brimsel ON"), StdOut, StdErr, LockKeys), 1);
+    EXPECT_EQ(StdOut.Accepted, "");
+    EXPECT_EQ(StdErr.Accepted, "");
+}
 
 TEST(RunProgram, ConsoleGetsEachUsageLineAsItEnds)
 {

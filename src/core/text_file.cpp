@@ -59,11 +59,13 @@ void TTextFile::CheckInOut()
 {
     if (FOpenFailed) {
         FOpenFailed = false;
+        FFailed = true;
         throw EInOutError(u"Standard output is not open for output");
     }
     if (FWriteError != 0) {
         const int Error = FWriteError;
         FWriteError = 0;
+        FFailed = true;
         throw EInOutError(u"Write to standard output failed (error " + AsciiToText(std::to_string(Error)) + u")");
     }
 }

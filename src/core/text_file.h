@@ -23,6 +23,9 @@ public:
     /// could not be opened or a write since the last check failed.
     void WriteLn(std::u16string_view Line);
 
+    /// Whether an output check has raised EInOutError on this file.
+    bool HasFailed() const { return FFailed; }
+
     /// Writes out what the buffer still holds. A failure here is not
     /// reported: nothing is left to report it to.
     void Close();
@@ -40,4 +43,5 @@ private:
     std::size_t FUsed = 0;
     bool FOpenFailed = false;
     int FWriteError = 0;
+    bool FFailed = false;
 };
