@@ -3,6 +3,7 @@
 #include "lock_keys.h"
 #include "output_device.h"
 #include "program.h"
+#include "standard_streams.h"
 
 #include <memory>
 
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv)
 {
+    HoldClosedStandardStreams();
     // A reader that has gone must show up as a failed write, which the text
     // file knows how to treat, not as a signal that ends the process.
     std::signal(SIGPIPE, SIG_IGN);
