@@ -2,11 +2,15 @@
 
 #include "console/keyboard.h"
 #include "keyboard_error.h"
+#include "logind_session.h"
+#include "utf8.h"
 #include "wayland/keyboard.h"
 #include "x11/keyboard.h"
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -29,11 +33,18 @@ public:
 
     bool SessionIsWayland() override
     {
-        return IsWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"));
+        if (IsWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE")))
+            return true;
+        // The environment may have lost what it said (sudo, su, pkexec); the
+        // session the process runs in has not.
+        FLogind = SessionOf("/proc/self/cgroup", "/run/systemd/sessions");
+        return FLogind && FLogind->Type == "wayland";
     }
 
     std::unique_ptr<TLockKeyboard> OpenWayland() override
     {
+        if (!IsWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE")) && FLogind)
+            return OpenWayland(*FLogind);
         const TWaylandSession Session{Environment("WAYLAND_DISPLAY"), Environment("XDG_RUNTIME_DIR")};
         return OpenWaylandKeyboard(*FInput, *FSockets, Session);
     }
@@ -45,6 +56,22 @@ public:
     std::unique_ptr<TLockKeyboard> OpenConsole() override { return OpenConsoleKeyboard(*FConsole); }
 
 private:
+    /// The compositor of a Wayland session that only logind told of: the
+    /// one socket in its user's runtime directory.
+    std::unique_ptr<TLockKeyboard> OpenWayland(const TLogindSession& Logind)
+    {
+        const std::string RuntimeDir = "/run/user/" + std::to_string(Logind.Uid);
+        const std::string Socket = CompositorSocketIn(RuntimeDir);
+        if (Socket.empty()) {
+            throw EKeyboardError(u"Brimsel runs in a Wayland session (logind's session " + Utf8ToText(Logind.Id) +
+                                 u"), but WAYLAND_DISPLAY is not set and " + Utf8ToText(RuntimeDir) +
+                                 u" holds no one wayland-N socket; XWayland's Num Lock is not the session's: run "
+                                 u"Brimsel with the session's WAYLAND_DISPLAY and XDG_RUNTIME_DIR");
+        }
+        return OpenWaylandKeyboard(*FInput, *FSockets, TWaylandSession{Socket, RuntimeDir});
+    }
+
+    std::optional<TLogindSession> FLogind;
     std::unique_ptr<TInputCalls> FInput;
     std::unique_ptr<TSocketCalls> FSockets;
     std::unique_ptr<TConsoleCalls> FConsole;
