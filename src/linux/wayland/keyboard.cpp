@@ -47,7 +47,8 @@ bool TWaylandKeyboard::IsOn(TKeyType Key)
 
 void TWaylandKeyboard::Put(TKeyType Key, bool bOn)
 {
-    LearnStateStrikingIfNeeded(Key);
+    if (!FKnown)
+        throw EKeyboardError(u"A lock key of the Wayland compositor was switched before its state was learned");
     FDevice.Drain();
     if (FDevice.IsLit(Key) == bOn)
         return;

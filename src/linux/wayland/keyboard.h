@@ -76,7 +76,8 @@ public:
     bool IsOn(TKeyType Key) override;
     /// Strikes the key where its light differs from bOn, and waits for the
     /// compositor to write the new state; IsOn then shows whether it came.
-    /// Learns the state first where it is not yet known.
+    /// Raises EKeyboardError before the state has been learned, as IsOn
+    /// does: whether the key differs is a read of that state.
     void Put(TKeyType Key, bool bOn) override;
 
 private:

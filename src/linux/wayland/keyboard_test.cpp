@@ -543,18 +543,60 @@ TEST_P(WaylandKeyboardTest, CallsAndOutcome)
 
 INSTANTIATE_TEST_SUITE_P(Table, WaylandKeyboardTest, testing::ValuesIn(Cases), testing::PrintToStringParamName());
 
-// Put without a read first learns the state, which the stroke that makes
-// it sure of may already have made the one asked for.
+// Put with no read between it and the learning strikes only where the
+// learned state differs: not where the learning's own stroke has already made
+// it the one asked for, and not again once it has switched.
 TEST(WaylandKeyboard, PutAloneStrikesOnlyWhereTheStateDiffers)
 {
-    TFakeSession Session;
-    {
-        TWaylandKeyboard Keyboard(Session, Session, Socket);
-        Keyboard.Put(ktNumLock, true);
-        EXPECT_TRUE(Keyboard.IsOn(ktNumLock));
+    struct TPutCase {
+        const char* Name;
+        std::function<void(TFakeSession&)> Setup;
+        std::vector<std::string> Calls;
+    };
+    const TPutCase PutCases[] = {
+        {"Differs", [](TFakeSession&) {}, Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone})},
+        {"MadeSoByTheLearning", Kde, Join({Before, Make, Silent, {Strike(KEY_NUMLOCK), Sync(4)}, Gone})},
+    };
+    for (const TPutCase& Case : PutCases) {
+        SCOPED_TRACE(Case.Name);
+        TFakeSession Session;
+        Case.Setup(Session);
+        {
+            TWaylandKeyboard Keyboard(Session, Session, Socket);
+            Keyboard.LearnStateStrikingIfNeeded(ktNumLock);
+            Keyboard.Put(ktNumLock, true);
+            Keyboard.Put(ktNumLock, true);
+            EXPECT_TRUE(Keyboard.IsOn(ktNumLock));
+        }
+        EXPECT_EQ(Session.Calls, Case.Calls);
+        EXPECT_EQ(Session.Compositor, Num);
     }
-    EXPECT_EQ(Session.Calls, Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone}));
-    EXPECT_EQ(Session.Compositor, Num);
+}
+
+// The state is learned in one step, the only one that strikes to learn it; a
+// read or a switch before it is refused before anything is made or struck.
+TEST(WaylandKeyboard, ReadOrPutBeforeTheStateIsLearnedIsRefused)
+{
+    struct TEarlyCase {
+        const char* Name;
+        std::function<void(TWaylandKeyboard&)> Step;
+        std::u16string Error;
+    };
+    const TEarlyCase EarlyCases[] = {
+        {"IsOn", [](TWaylandKeyboard& K) { (void)K.IsOn(ktNumLock); },
+         u"The state of the Wayland compositor's lock keys was read before it was learned"},
+        {"Put", [](TWaylandKeyboard& K) { K.Put(ktNumLock, true); },
+         u"A lock key of the Wayland compositor was switched before its state was learned"},
+    };
+    for (const TEarlyCase& Case : EarlyCases) {
+        SCOPED_TRACE(Case.Name);
+        TFakeSession Session;
+        {
+            TWaylandKeyboard Keyboard(Session, Session, Socket);
+            EXPECT_EQ(KeyboardErrorOf([&] { Case.Step(Keyboard); }), Case.Error);
+        }
+        EXPECT_EQ(Session.Calls, std::vector<std::string>{"Close(9)"});
+    }
 }
 
 struct TFailureCase {
