@@ -26,8 +26,8 @@ public:
     /// never 0, 1 or 2.
     virtual int Open(int& Fd) = 0;
     /// Starts gathering the opens and closes of the input devices' nodes,
-    /// before the device is made, so that none of its node is missed. Watch
-    /// is a descriptor to wait on, above 2.
+    /// before the device is made, so that none of its node is missed. Watch,
+    /// set only on success, is a descriptor to wait on, above 2.
     virtual int WatchOpens(int& Watch) = 0;
     /// Adds to Holders the opens of the node of the device on Fd that Watch
     /// has gathered since the last call, less the closes of those that only
