@@ -537,7 +537,9 @@ TEST_P(WaylandKeyboardTest, CallsAndOutcome)
     EXPECT_EQ(Error, Case.Error);
     EXPECT_EQ(Session.Compositor, Case.CompositorAfter);
     // Each wait (for the device to be taken, for each round trip and each
-    // answer) is bounded, and there are at most six.
+    // answer) is bounded. A run makes seven at most, and most end as soon as
+    // the fake answers, so no case takes six whole bounds unless a wait is
+    // not bounded.
     EXPECT_LE(Session.Elapsed(), 6 * std::chrono::duration_cast<milliseconds>(CompositorBound).count());
 }
 
@@ -691,7 +693,7 @@ TEST_P(OpenWaylandKeyboardTest, CompositorAnswersFirst)
     const std::u16string Error =
         KeyboardErrorOf([&] { EXPECT_NE(OpenWaylandKeyboard(Session, Session, Case.Session), nullptr); });
 
-    // No device is made before the first read.
+    // No device is made before the state is learned.
     EXPECT_EQ(Session.Calls, Case.Calls);
     EXPECT_EQ(Error, Case.Error);
 }
