@@ -142,16 +142,23 @@ TEST_P(UinputDeviceKeyTest, StruckAndReadByItsOwnCodes)
 INSTANTIATE_TEST_SUITE_P(Table, UinputDeviceKeyTest, testing::ValuesIn(KeyCases), testing::PrintToStringParamName());
 
 // The echo of the program's own write, then the compositor's: an event that
-// is no light, or a light past the three bits' byte, changes nothing.
+// is no light, or a light code past the byte the lights are kept in, changes
+// nothing.
 TEST(UinputDevice, LightsFollowTheEventsInOrder)
 {
     TFakeInput Input;
     TUinputDevice Keyboard(Input);
     Keyboard.Make();
     Keyboard.SetLightsOn();
-    Input.Queue = {{EV_LED, LED_NUML, 1},   {EV_LED, LED_CAPSL, 1},   {EV_LED, LED_SCROLLL, 1},
-                   {EV_SYN, SYN_REPORT, 0}, {EV_KEY, KEY_NUMLOCK, 0}, {EV_LED, 9, 0},
-                   {EV_LED, LED_NUML, 0},   {EV_LED, LED_SCROLLL, 0}, {EV_LED, LED_SCROLLL, 1}};
+    Input.Queue.assign({{EV_LED, LED_NUML, 1},
+                        {EV_LED, LED_CAPSL, 1},
+                        {EV_LED, LED_SCROLLL, 1},
+                        {EV_SYN, SYN_REPORT, 0},
+                        {EV_KEY, KEY_NUMLOCK, 0},
+                        {EV_LED, 9, 0},
+                        {EV_LED, LED_NUML, 0},
+                        {EV_LED, LED_SCROLLL, 0},
+                        {EV_LED, LED_SCROLLL, 1}});
     Keyboard.Drain();
     EXPECT_EQ(Keyboard.Lights(), 1U << LED_CAPSL | 1U << LED_SCROLLL);
     EXPECT_EQ(Input.Calls, Join({Made, {"Write(3: LED0=1 LED1=1 LED2=1 SYN)"}}));
