@@ -26,9 +26,10 @@
 //   the key asked about, which it answers with the state it then holds.
 // - Compositors built on wlroots write every light off to a new keyboard
 //   whatever their state. Only those known by their globals to write their
-//   real state (mutter, by gtk_shell1, and weston, by a weston_ global) are
-//   believed about every light off; under any other, that report too is made
-//   sure of with one stroke, and a round trip after its answer.
+//   real state (mutter by gtk_shell1, weston by a weston_ global, either one
+//   without a global of wlroots' own beside it) are believed about every
+//   light off; under any other, that report too is made sure of with one
+//   stroke, and a round trip after its answer.
 // - After that, the key is struck only where its light differs from the state
 //   asked for; the switch is done once the compositor has written the new
 //   light and answered a round trip after it.
