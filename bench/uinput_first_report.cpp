@@ -16,8 +16,8 @@
 // switch, of the stroke's round trip), on top of the program's own start-up.
 //
 //   uinput_first_report
+#include "wayland/compositor.h"
 #include "wayland/input_calls.h"
-#include "wayland/keyboard.h"
 
 #include <linux/input-event-codes.h>
 

@@ -57,15 +57,12 @@ public:
 
     int WatchOpens(int& Watch) override
     {
-        Watch = AboveStandardStreams(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-        if (Watch < 0)
+        TFd Made(AboveStandardStreams(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)));
+        if (!Made)
             return errno;
-        if (inotify_add_watch(Watch, "/dev/input", IN_OPEN | IN_CLOSE) < 0) {
-            const int Error = errno;
-            close(Watch);
-            Watch = -1;
-            return Error;
-        }
+        if (inotify_add_watch(Made.Get(), "/dev/input", IN_OPEN | IN_CLOSE) < 0)
+            return errno;
+        Watch = Made.Release();
         return 0;
     }
 

@@ -26,27 +26,30 @@ public:
     /// never 0, 1 or 2.
     virtual int Open(int& Fd) = 0;
     /// Starts gathering the opens and closes of the input devices' nodes,
-    /// before the device is made, so that none of its node is missed. Watch
-    /// is a descriptor to wait on, above 2.
+    /// before the device is made, so that none of its node is missed. Watch,
+    /// set only on success, is a descriptor to wait on, above 2.
     virtual int WatchOpens(int& Watch) = 0;
     /// Adds to Holders the opens of the node of the device on Fd that Watch
     /// has gathered since the last call, less the closes of those that only
     /// looked at it (NodeOpensLessLooks), without waiting.
     virtual int ReadOpens(int Watch, int Fd, int& Holders) = 0;
+    /// Ends the watch and closes Watch.
     virtual void Unwatch(int Watch) = 0;
-    /// Makes the device on Fd a keyboard with the three lock keys, the first
-    /// row of letters and digits (so that the system's rules count it as a
-    /// whole keyboard) and the three lock lights, named Name.
+    /// Makes the device on Fd a keyboard named Name, on the virtual bus: the
+    /// keys of codes 1 to 31 (Esc to S, every one of which udev asks of a
+    /// device before it calls it a keyboard, and a compositor takes only what
+    /// udev calls one), the three lock keys and the three lock lights.
     virtual int Create(int Fd, const char* Name) = 0;
-    /// Writes the events in one call; the kernel takes them in order.
+    /// Writes all the events, in order; the device takes them in one write.
     virtual int Write(int Fd, const TInputEvent* Events, std::size_t Count) = 0;
     /// Reads one event the device was sent; EAGAIN when none is waiting.
     virtual int Read(int Fd, TInputEvent& Event) = 0;
     /// Returns when one of the Count descriptors (at most three) has
-    /// something to read, or when Timeout has passed.
+    /// something to read, when Timeout has passed, or when a signal came.
     virtual int Wait(const int* Fds, std::size_t Count, std::chrono::milliseconds Timeout) = 0;
     /// Takes the device away and closes Fd.
     virtual void Destroy(int Fd) = 0;
+    /// The monotonic clock the waits are measured by.
     virtual std::chrono::steady_clock::time_point Now() = 0;
 };
 

@@ -537,24 +537,68 @@ TEST_P(WaylandKeyboardTest, CallsAndOutcome)
     EXPECT_EQ(Error, Case.Error);
     EXPECT_EQ(Session.Compositor, Case.CompositorAfter);
     // Each wait (for the device to be taken, for each round trip and each
-    // answer) is bounded, and there are at most six.
+    // answer) is bounded. A run makes seven at most, and most end as soon as
+    // the fake answers, so no case takes six whole bounds unless a wait is
+    // not bounded.
     EXPECT_LE(Session.Elapsed(), 6 * std::chrono::duration_cast<milliseconds>(CompositorBound).count());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WaylandKeyboardTest, testing::ValuesIn(Cases), testing::PrintToStringParamName());
 
-// Put without a read first learns the state, which the stroke that makes
-// it sure of may already have made the one asked for.
+// Put with no read between it and the learning strikes only where the
+// learned state differs: not where the learning's own stroke has already made
+// it the one asked for, and not again once it has switched.
 TEST(WaylandKeyboard, PutAloneStrikesOnlyWhereTheStateDiffers)
 {
-    TFakeSession Session;
-    {
-        TWaylandKeyboard Keyboard(Session, Session, Socket);
-        Keyboard.Put(ktNumLock, true);
-        EXPECT_TRUE(Keyboard.IsOn(ktNumLock));
+    struct TPutCase {
+        const char* Name;
+        std::function<void(TFakeSession&)> Setup;
+        std::vector<std::string> Calls;
+    };
+    const TPutCase PutCases[] = {
+        {"Differs", [](TFakeSession&) {}, Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone})},
+        {"MadeSoByTheLearning", Kde, Join({Before, Make, Silent, {Strike(KEY_NUMLOCK), Sync(4)}, Gone})},
+    };
+    for (const TPutCase& Case : PutCases) {
+        SCOPED_TRACE(Case.Name);
+        TFakeSession Session;
+        Case.Setup(Session);
+        {
+            TWaylandKeyboard Keyboard(Session, Session, Socket);
+            Keyboard.LearnStateStrikingIfNeeded(ktNumLock);
+            Keyboard.Put(ktNumLock, true);
+            Keyboard.Put(ktNumLock, true);
+            EXPECT_TRUE(Keyboard.IsOn(ktNumLock));
+        }
+        EXPECT_EQ(Session.Calls, Case.Calls);
+        EXPECT_EQ(Session.Compositor, Num);
     }
-    EXPECT_EQ(Session.Calls, Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone}));
-    EXPECT_EQ(Session.Compositor, Num);
+}
+
+// The state is learned in one step, the only one that strikes to learn it; a
+// read or a switch before it is refused before anything is made or struck.
+TEST(WaylandKeyboard, ReadOrPutBeforeTheStateIsLearnedIsRefused)
+{
+    struct TEarlyCase {
+        const char* Name;
+        std::function<void(TWaylandKeyboard&)> Step;
+        std::u16string Error;
+    };
+    const TEarlyCase EarlyCases[] = {
+        {"IsOn", [](TWaylandKeyboard& K) { (void)K.IsOn(ktNumLock); },
+         u"The state of the Wayland compositor's lock keys was read before it was learned"},
+        {"Put", [](TWaylandKeyboard& K) { K.Put(ktNumLock, true); },
+         u"A lock key of the Wayland compositor was switched before its state was learned"},
+    };
+    for (const TEarlyCase& Case : EarlyCases) {
+        SCOPED_TRACE(Case.Name);
+        TFakeSession Session;
+        {
+            TWaylandKeyboard Keyboard(Session, Session, Socket);
+            EXPECT_EQ(KeyboardErrorOf([&] { Case.Step(Keyboard); }), Case.Error);
+        }
+        EXPECT_EQ(Session.Calls, std::vector<std::string>{"Close(9)"});
+    }
 }
 
 struct TFailureCase {
@@ -649,40 +693,12 @@ TEST_P(OpenWaylandKeyboardTest, CompositorAnswersFirst)
     const std::u16string Error =
         KeyboardErrorOf([&] { EXPECT_NE(OpenWaylandKeyboard(Session, Session, Case.Session), nullptr); });
 
-    // No device is made before the first read.
+    // No device is made before the state is learned.
     EXPECT_EQ(Session.Calls, Case.Calls);
     EXPECT_EQ(Error, Case.Error);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OpenWaylandKeyboardTest, testing::ValuesIn(OpenCases),
                          testing::PrintToStringParamName());
-
-struct TSessionCase {
-    const char* Name;
-    const char* WaylandDisplay;
-    const char* SessionType;
-    bool Wayland;
-};
-
-const TSessionCase SessionCases[] = {
-    {"WaylandDisplay", "wayland-0", nullptr, true},
-    {"SessionTypeWayland", nullptr, "wayland", true},
-    {"EmptyWaylandDisplayX11Session", "", "x11", false},
-    {"TtySession", nullptr, "tty", false},
-    {"Neither", nullptr, nullptr, false},
-    {"SessionTypeIsComparedWhole", nullptr, "waylandx", false},
-};
-
-void PrintTo(const TSessionCase& Case, std::ostream* Out) { *Out << Case.Name; }
-
-class WaylandSessionTest : public testing::TestWithParam<TSessionCase> {};
-
-TEST_P(WaylandSessionTest, FromTheEnvironment)
-{
-    const TSessionCase& Case = GetParam();
-    EXPECT_EQ(IsWaylandSession(Case.WaylandDisplay, Case.SessionType), Case.Wayland);
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, WaylandSessionTest, testing::ValuesIn(SessionCases), testing::PrintToStringParamName());
 
 }  // namespace

@@ -1,3 +1,4 @@
+// The inotify events of /dev/input, counted for one device's node.
 #include "wayland/node_opens.h"
 
 #include <cstring>

@@ -22,17 +22,17 @@ public:
         if (Path.size() >= sizeof Address.sun_path)
             return ENAMETOOLONG;
         std::memcpy(Address.sun_path, Path.c_str(), Path.size() + 1);
-        Fd = AboveStandardStreams(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        if (Fd < 0)
+        TFd Socket(AboveStandardStreams(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)));
+        if (!Socket)
             return errno;
-        // A connect() to a listener whose backlog is full waits for room.
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the socket API's own cast
-        const int Error = ConnectWithin(Fd, reinterpret_cast<const sockaddr*>(&Address), sizeof Address, Timeout);
-        if (Error != 0) {
-            close(Fd);
-            Fd = -1;
-        }
-        return Error;
+        const auto* Target = reinterpret_cast<const sockaddr*>(&Address);
+        // A connect() to a listener whose backlog is full waits for room.
+        const int Error = ConnectWithin(Socket.Get(), Target, sizeof Address, Timeout);
+        if (Error != 0)
+            return Error;
+        Fd = Socket.Release();
+        return 0;
     }
 
     int Send(int Fd, const void* Data, std::size_t Size) override

@@ -16,13 +16,15 @@ public:
 
     /// Connects to the socket at Path, waiting at most Timeout for a
     /// listener whose backlog is full (ETIMEDOUT then), and for each later
-    /// Send; Fd is never 0, 1 or 2.
+    /// Send. Fd, set only on success, is never 0, 1 or 2; a failed connect
+    /// leaves no descriptor open.
     virtual int Connect(const std::string& Path, int& Fd, std::chrono::milliseconds Timeout) = 0;
     /// Writes all Size bytes, or fails.
     virtual int Send(int Fd, const void* Data, std::size_t Size) = 0;
     /// Reads what has come, without waiting: EAGAIN when nothing has, and
     /// Got 0 when the other end has closed the connection.
     virtual int Receive(int Fd, void* Buffer, std::size_t Size, std::size_t& Got) = 0;
+    /// Closes the connection Fd.
     virtual void Close(int Fd) = 0;
 };
 

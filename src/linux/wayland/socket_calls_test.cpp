@@ -1,5 +1,6 @@
 // The real socket calls against listeners of the test's own: what a connect()
-// gives for each kind of listener, a full backlog given up at the bound
+// gives for each kind of listener, with one descriptor more open where it
+// succeeds and none where it fails, a full backlog given up at the bound
 // rather than waited on for ever, and a connection that never takes the
 // place of a closed standard stream.
 #include "wayland/socket_calls.h"
@@ -10,9 +11,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -21,6 +24,21 @@
 namespace {
 
 using std::chrono::milliseconds;
+
+/// How many descriptors the process has open, -1 where that cannot be read.
+int OpenDescriptors()
+{
+    DIR* Entries = opendir("/proc/self/fd");
+    if (Entries == nullptr)
+        return -1;
+    int Count = 0;
+    while (const dirent* Entry = readdir(Entries)) {
+        if (Entry->d_name[0] != '.')
+            ++Count;
+    }
+    closedir(Entries);
+    return Count;
+}
 
 /// A listening Unix socket in a directory of its own, and what else the
 /// test opened; all closed and removed at its end.
@@ -100,13 +118,19 @@ TEST_P(SocketConnectTest, Outcome)
     ASSERT_GE(Child, 0);
     if (Child == 0) {
         alarm(5);
+        const std::unique_ptr<TSocketCalls> Sockets = MakeSystemSocketCalls();
+        const int Before = OpenDescriptors();
         int Fd = -1;
-        const int Error = MakeSystemSocketCalls()->Connect(Listener.Path() + Case.Suffix, Fd, milliseconds(200));
+        const int Error = Sockets->Connect(Listener.Path() + Case.Suffix, Fd, milliseconds(200));
+        const int Opened = OpenDescriptors() - Before;
+        if (Before < 0 || Opened != (Error == 0 ? 1 : 0))
+            _exit(2);
         _exit(Error == Case.Error && (Error != 0 || Fd > STDERR_FILENO) ? 0 : 1);
     }
     int Status = 0;
     ASSERT_EQ(waitpid(Child, &Status, 0), Child);
     EXPECT_TRUE(WIFEXITED(Status)) << "ended by signal " << WTERMSIG(Status);
+    EXPECT_NE(WEXITSTATUS(Status), 2) << "a descriptor left open, or one too few";
     EXPECT_EQ(WEXITSTATUS(Status), 0) << "connect() did not give " << std::strerror(Case.Error);
 }
 

@@ -1,3 +1,5 @@
+// The bytes of the two requests, and the compositor's messages read, in
+// order, for the answer to one round trip.
 #include "wayland/wire.h"
 
 #include <cstring>
