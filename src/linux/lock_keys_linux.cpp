@@ -45,7 +45,9 @@ public:
     {
         if (!IsWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE")) && FLogind)
             return OpenWayland(*FLogind);
-        const TWaylandSession Session{Environment("WAYLAND_DISPLAY"), Environment("XDG_RUNTIME_DIR")};
+        TWaylandSession Session{Environment("WAYLAND_DISPLAY"), Environment("XDG_RUNTIME_DIR")};
+        if (Session.Display.empty())
+            Session.NamedBy = u"wayland-0, since XDG_SESSION_TYPE is wayland and WAYLAND_DISPLAY is not set";
         return OpenWaylandKeyboard(*FInput, *FSockets, Session);
     }
 
@@ -68,7 +70,9 @@ private:
                                  u" holds no one wayland-N socket; XWayland's Num Lock is not the session's: run "
                                  u"Brimsel with the session's WAYLAND_DISPLAY and XDG_RUNTIME_DIR");
         }
-        return OpenWaylandKeyboard(*FInput, *FSockets, TWaylandSession{Socket, RuntimeDir});
+        return OpenWaylandKeyboard(
+            *FInput, *FSockets,
+            TWaylandSession{Socket, RuntimeDir, u"the socket of logind's session " + Utf8ToText(Logind.Id)});
     }
 
     std::optional<TLogindSession> FLogind;

@@ -40,11 +40,11 @@ int ConnectToCompositor(TSocketCalls& Sockets, const TWaylandSession& Session)
     int Fd = -1;
     if (const int Error = Sockets.Connect(Path, Fd, CompositorBound); Error != 0) {
         if (Error == ETIMEDOUT) {
-            throw EKeyboardError(u"The Wayland compositor at " + Utf8ToText(Path) +
-                                 u" (WAYLAND_DISPLAY) did not accept the connection " + WithinCompositorBound());
+            throw EKeyboardError(u"The Wayland compositor at " + Utf8ToText(Path) + u" (" + Session.NamedBy +
+                                 u") did not accept the connection " + WithinCompositorBound());
         }
-        throw EKeyboardError(u"Cannot reach the Wayland compositor at " + Utf8ToText(Path) + u" (WAYLAND_DISPLAY): " +
-                             SystemErrorText(Error));
+        throw EKeyboardError(u"Cannot reach the Wayland compositor at " + Utf8ToText(Path) + u" (" + Session.NamedBy +
+                             u"): " + SystemErrorText(Error));
     }
     return Fd;
 }

@@ -25,6 +25,7 @@ std::u16string WithinCompositorBound();
 struct TWaylandSession {
     std::string Display;  // WAYLAND_DISPLAY; empty when it is not set
     std::string RuntimeDir;  // XDG_RUNTIME_DIR, where a relative Display lives
+    std::u16string NamedBy = u"WAYLAND_DISPLAY";  // what gave Display, as error lines name it
 };
 
 /// Whether the session is a Wayland one: WAYLAND_DISPLAY set and not empty,

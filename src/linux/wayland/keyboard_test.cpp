@@ -673,6 +673,10 @@ const TOpenCase OpenCases[] = {
      {"Connect(/run/user/1000/wayland-1)"},
      u"The Wayland compositor at /run/user/1000/wayland-1 (WAYLAND_DISPLAY) did not accept the connection within 10 "
      u"seconds"},
+    {"NamedByAnotherThanWaylandDisplay", {"", "/run/user/1000", u"wayland-0, since XDG_SESSION_TYPE is wayland"},
+     {{"/run/user/1000/wayland-0", ENOENT}}, {"Connect(/run/user/1000/wayland-0)"},
+     u"Cannot reach the Wayland compositor at /run/user/1000/wayland-0 (wayland-0, since XDG_SESSION_TYPE is wayland): "
+     u"No such file or directory"},
     {"NoSocket", {"wayland-9", "/run/user/1000"}, {{"/run/user/1000/wayland-9", ENOENT}},
      {"Connect(/run/user/1000/wayland-9)"},
      u"Cannot reach the Wayland compositor at /run/user/1000/wayland-9 (WAYLAND_DISPLAY): No such file or directory"},
