@@ -1,13 +1,11 @@
-// The X requests of the X11 keyboard, made through libxcb, libxcb-xkb and
-// libxcb-xtest: the core protocol's maps and state, and of XKB only its state
-// and the lock, never the keyboard description.
+// The X requests of the X11 keyboard (TXConnection), made through libxcb,
+// libxcb-xkb and libxcb-xtest on a display that x11/open_display.* opened: the
+// core protocol's maps and state, and of XKB only its state and the lock,
+// never the keyboard description.
 #include "x11/connection.h"
 
-#include "ascii_text.h"
-#include "keyboard_error.h"
-#include "utf8.h"
-#include "x11/connect_xcb.h"
 #include "x11/deadline.h"
+#include "x11/open_display.h"
 #include "x11/xcb_library.h"
 
 #include <algorithm>
@@ -36,25 +34,18 @@ template <class T> TXReply<T> Answer(T Value)
     return Reply;
 }
 
+/// The requests through libxcb on one open display, which goes with it.
 class TXcbConnection final : public TXConnection {
 public:
-    TXcbConnection(const TXcbLibrary& Xcb, xcb_connection_t* Connection, xcb_window_t Root,
-                   std::unique_ptr<TXDeadline> Deadline)
+    TXcbConnection(const TXcbLibrary& Xcb, TXOpenDisplay Display)
         : FXcb(Xcb),
-          FC(Connection),
-          FRoot(Root),
-          FDeadline(std::move(Deadline))
+          FDisplay(std::move(Display)),
+          FC(FDisplay.Connection.get()),
+          FRoot(FDisplay.Root)
     {
         const xcb_setup_t* Setup = FXcb.GetSetup(FC);
         FMinKeycode = Setup->min_keycode;
         FMaxKeycode = Setup->max_keycode;
-    }
-    TXcbConnection(const TXcbConnection&) = delete;
-    TXcbConnection& operator=(const TXcbConnection&) = delete;
-    ~TXcbConnection() override
-    {
-        FDeadline.reset();
-        FXcb.Disconnect(FC);
     }
 
     TXCookie QueryExtension(TXExtension Extension) override
@@ -221,15 +212,15 @@ private:
             Reply.Failure = TXFailure::xfRefused;
             Reply.ErrorCode = Owned->error_code;
         } else {
-            Reply.Failure = FDeadline->Passed() ? TXFailure::xfTimedOut : TXFailure::xfLost;
+            Reply.Failure = FDisplay.Deadline->Passed() ? TXFailure::xfTimedOut : TXFailure::xfLost;
         }
         return Reply;
     }
 
     const TXcbLibrary& FXcb;
+    TXOpenDisplay FDisplay;  // closed with this connection, which also ends a server grab
     xcb_connection_t* FC;
     xcb_window_t FRoot;
-    std::unique_ptr<TXDeadline> FDeadline;
     const TXTestLibrary* FXTest = nullptr;
     std::string FXTestFailure;
     std::vector<std::pair<TXCookie, TXCookie>> FStrokePresses;  // each stroke's release, and its press
@@ -241,20 +232,5 @@ private:
 
 std::unique_ptr<TXConnection> OpenXConnection(const std::string& Name)
 {
-    // The libraries first, before the bound starts: loading them is no part
-    // of the conversation with the server.
-    const TXcbLibrary& Library = Xcb();
-    int Screen = 0;
-    auto Deadline = std::make_unique<TXDeadline>();
-    xcb_connection_t* Connection = ConnectXcb(Name, Screen, *Deadline);
-    xcb_screen_iterator_t Roots = Library.SetupRootsIterator(Library.GetSetup(Connection));
-    for (int I = 0; I < Screen && Roots.rem > 0; ++I)
-        Library.ScreenNext(&Roots);
-    if (Roots.rem <= 0) {
-        Deadline.reset();
-        Library.Disconnect(Connection);
-        throw EKeyboardError(u"The X display " + Utf8ToText(Name) + u" has no screen " +
-                             AsciiToText(std::to_string(Screen)));
-    }
-    return std::make_unique<TXcbConnection>(Library, Connection, Roots.data->root, std::move(Deadline));
+    return std::make_unique<TXcbConnection>(Xcb(), OpenXDisplay(Name));
 }
