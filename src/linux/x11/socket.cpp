@@ -18,9 +18,6 @@
 
 namespace {
 
-// The first TCP port, that of display 0.
-constexpr int XTcpPort = 6000;
-
 [[noreturn]] void CannotConnect(const std::string& DisplayName, int Error, const TXDeadline& Deadline)
 {
     // A connect() that waited until the bound gives up with one of these.
@@ -179,7 +176,8 @@ sockaddr_un XLocalSocketAddress(int Display, bool bAbstract, socklen_t& Length)
 
 int OpenXSocket(const std::string& DisplayName, const TXDisplayName& Where, TXDeadline& Deadline)
 {
-    const std::string Port = std::to_string(XTcpPort + Where.Display);
+    // Summed in long: a local display's number may be as large as INT_MAX.
+    const std::string Port = std::to_string(long{XTcpPort} + Where.Display);
     int Error = 0;
     if (Where.Transport == TXTransport::xtTcp) {
         const TAddresses Found = Resolve(DisplayName, Where.Host, Where.bIPv6, Port, Deadline, Error);
