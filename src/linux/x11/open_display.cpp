@@ -1,6 +1,7 @@
 #include "x11/open_display.h"
 
 #include "ascii_text.h"
+#include "fd_io.h"
 #include "keyboard_error.h"
 #include "utf8.h"
 #include "x11/authority.h"
@@ -22,23 +23,23 @@ namespace {
 /// libxcb opens no file in the meantime that could take its place.
 class TQuietStdErr {
 public:
+    // The copy is made above the standard streams, as every descriptor of
+    // the program's own is.
     TQuietStdErr() : FSaved(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1))
     {
-        if (FSaved >= 0)
+        if (FSaved)
             close(STDERR_FILENO);
     }
     TQuietStdErr(const TQuietStdErr&) = delete;
     TQuietStdErr& operator=(const TQuietStdErr&) = delete;
     ~TQuietStdErr()
     {
-        if (FSaved >= 0) {
-            dup2(FSaved, STDERR_FILENO);
-            close(FSaved);
-        }
+        if (FSaved)
+            dup2(FSaved.Get(), STDERR_FILENO);
     }
 
 private:
-    int FSaved;
+    TFd FSaved;
 };
 
 /// The cookie for the server at the other end of Fd, from the authority file's bytes.
@@ -65,9 +66,9 @@ TXcbConnectionPtr Connect(const std::string& Name, int& Screen, TXDeadline& Dead
         throw XOpenError(Name, u"not a display name");
     Screen = Where.Screen;
     const std::string File = ReadXAuthority(Name, Deadline);
-    const int Fd = OpenXSocket(Name, Where, Deadline);
+    TFd Fd = OpenXSocket(Name, Where, Deadline);
     // libxcb takes the cookie's bytes as char*.
-    std::optional<TXAuthCookie> Cookie = CookieFor(Fd, File, Where.Display);
+    std::optional<TXAuthCookie> Cookie = CookieFor(Fd.Get(), File, Where.Display);
     xcb_auth_info_t Auth{};
     if (Cookie) {
         Auth.namelen = static_cast<int>(Cookie->Name.size());
@@ -79,7 +80,8 @@ TXcbConnectionPtr Connect(const std::string& Name, int& Screen, TXDeadline& Dead
     TXcbConnectionPtr Connection;
     {
         const TQuietStdErr Quiet;
-        Connection.reset(Library.ConnectToFd(Fd, Cookie ? &Auth : nullptr));
+        // libxcb owns the socket from here on, and closes it.
+        Connection.reset(Library.ConnectToFd(Fd.Release(), Cookie ? &Auth : nullptr));
     }
     if (Library.ConnectionHasError(Connection.get()) == 0)
         return Connection;

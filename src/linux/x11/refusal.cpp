@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include <poll.h>
-#include <unistd.h>
 
 namespace {
 
@@ -94,13 +93,14 @@ std::string XSetupRefusal(std::string_view Reply)
     return std::string(Reason);
 }
 
-std::string AskXRefusalReason(int Fd, const std::optional<TXAuthCookie>& Cookie, TXDeadline& Deadline)
+std::string AskXRefusalReason(TFd Fd, const std::optional<TXAuthCookie>& Cookie, TXDeadline& Deadline)
 {
     const std::string Request = Cookie ? XSetupRequest(Cookie->Name, Cookie->Data) : XSetupRequest({}, {});
     std::string Reply;
-    if (WriteAll(Fd, Request) == 0 && ReadUpTo(Fd, Reply, XSetupReplyHeaderSize, Deadline))
-        ReadUpTo(Fd, Reply, XSetupReplySize(Reply), Deadline);
+    if (WriteAll(Fd.Get(), Request) == 0 && ReadUpTo(Fd.Get(), Reply, XSetupReplyHeaderSize, Deadline))
+        ReadUpTo(Fd.Get(), Reply, XSetupReplySize(Reply), Deadline);
+    // Unwatched before it closes: the number may be another's afterwards.
     Deadline.Watch(-1);
-    close(Fd);
+    Fd.Reset();
     return XSetupRefusal(Reply);
 }

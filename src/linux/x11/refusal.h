@@ -5,6 +5,7 @@
 // speaks them.
 #pragma once
 
+#include "fd_io.h"
 #include "x11/authority.h"
 
 #include <cstddef>
@@ -33,4 +34,4 @@ std::string XSetupRefusal(std::string_view Reply);
 /// The reason the server on Fd, a connection just opened, gives for refusing
 /// a setup with Cookie, asked within Deadline; empty where it accepts this
 /// time, does not say or does not answer in time. Closes Fd.
-std::string AskXRefusalReason(int Fd, const std::optional<TXAuthCookie>& Cookie, TXDeadline& Deadline);
+std::string AskXRefusalReason(TFd Fd, const std::optional<TXAuthCookie>& Cookie, TXDeadline& Deadline);
