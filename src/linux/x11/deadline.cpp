@@ -1,5 +1,6 @@
 #include "x11/deadline.h"
 
+#include "fd_io.h"
 #include "x11/connection.h"
 
 #include <cerrno>
@@ -89,5 +90,16 @@ bool TXDeadline::WaitFor(int Fd, short Events) const
             return true;
         if (Passed())
             return false;
+    }
+}
+
+std::optional<int> TXDeadline::ReadWithin(int Fd, void* Buffer, std::size_t Size, std::size_t& Got) const
+{
+    for (;;) {
+        const int Error = ReadSome(Fd, Buffer, Size, Got);
+        if (Error != EAGAIN)
+            return Error;
+        if (!WaitFor(Fd, POLLIN))
+            return std::nullopt;
     }
 }

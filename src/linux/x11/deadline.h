@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstddef>
+#include <optional>
 
 /// The time an X connection may take, owned by the connection; one at a
 /// time in the process. The program's own waits ask WaitFor or Left; libxcb
@@ -27,6 +29,11 @@ public:
     /// Waits until Fd is ready for Events (POLLIN, POLLOUT) or shows an error
     /// or its end; false where the bound passed first.
     bool WaitFor(int Fd, short Events) const;
+    /// Reads what Fd holds, up to Size bytes, as ReadSome does, and where
+    /// nothing has come yet waits for it within the bound: ReadSome's outcome
+    /// (0, with Got 0 at the end of the stream; else the errno value), or
+    /// nullopt where the bound passed first.
+    std::optional<int> ReadWithin(int Fd, void* Buffer, std::size_t Size, std::size_t& Got) const;
 
 private:
     std::chrono::steady_clock::time_point FEnd;

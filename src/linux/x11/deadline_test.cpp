@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <ostream>
+#include <string>
+#include <thread>
+#include <utility>
 
 #include <poll.h>
 #include <pthread.h>
@@ -25,10 +29,15 @@ public:
     ~TSocketPair()
     {
         close(FFds[0]);
-        close(FFds[1]);
+        CloseTheirs();
     }
     int Ours() const { return FFds[0]; }
     int Theirs() const { return FFds[1]; }
+    void CloseTheirs()
+    {
+        if (FFds[1] >= 0)
+            close(std::exchange(FFds[1], -1));
+    }
 
 private:
     int FFds[2] = {-1, -1};
@@ -64,6 +73,26 @@ TEST(XDeadline, WaitsForWhatHasCome)
     EXPECT_TRUE(Deadline.WaitFor(Pair.Ours(), POLLOUT)) << "room to write";
     ASSERT_EQ(write(Pair.Theirs(), "x", 1), 1);
     EXPECT_TRUE(Deadline.WaitFor(Pair.Ours(), POLLIN)) << "a byte to read";
+}
+
+// Nothing there yet: the read waits for the byte that comes later, then
+// sees the end once the other side has closed.
+TEST(XDeadline, ReadsWhatComesLaterThenTheEnd)
+{
+    const TXDeadline Deadline;
+    TSocketPair Pair;
+    std::thread Writer([&Pair] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(write(Pair.Theirs(), "x", 1), 1);
+        Pair.CloseTheirs();
+    });
+    char Bytes[4] = {};
+    std::size_t Got = 0;
+    EXPECT_EQ(Deadline.ReadWithin(Pair.Ours(), Bytes, sizeof Bytes, Got), std::optional<int>(0));
+    EXPECT_EQ(std::string(Bytes, Got), "x");
+    Writer.join();
+    EXPECT_EQ(Deadline.ReadWithin(Pair.Ours(), Bytes, sizeof Bytes, Got), std::optional<int>(0));
+    EXPECT_EQ(Got, 0U) << "the end of the stream";
 }
 
 /// What the process holds for the timer's signal when a deadline starts.

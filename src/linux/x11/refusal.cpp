@@ -3,10 +3,8 @@
 #include "fd_io.h"
 #include "x11/deadline.h"
 
-#include <cerrno>
 #include <cstdint>
-
-#include <poll.h>
+#include <optional>
 
 namespace {
 
@@ -40,13 +38,8 @@ bool ReadUpTo(int Fd, std::string& Bytes, std::size_t Size, const TXDeadline& De
     Bytes.resize(Size);
     while (Have < Size) {
         std::size_t Got = 0;
-        const int Error = ReadSome(Fd, Bytes.data() + Have, Size - Have, Got);
-        if (Error == EAGAIN) {
-            if (!Deadline.WaitFor(Fd, POLLIN))
-                return false;
-            continue;
-        }
-        if (Error != 0 || Got == 0)
+        const std::optional<int> Error = Deadline.ReadWithin(Fd, Bytes.data() + Have, Size - Have, Got);
+        if (!Error || *Error != 0 || Got == 0)
             return false;
         Have += Got;
     }
