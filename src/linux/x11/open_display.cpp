@@ -115,7 +115,7 @@ TXOpenDisplay OpenXDisplay(const std::string& Name)
     // Filled in member by member, so that a failure on the way takes the
     // bound away before the connection, as the display's own end does.
     TXOpenDisplay Display;
-    Display.Deadline = std::make_unique<TXDeadline>();
+    Display.Deadline = std::make_unique<TXDeadline>(Name);
     int Screen = 0;
     Display.Connection = Connect(Name, Screen, *Display.Deadline);
     xcb_screen_iterator_t Roots = Library.SetupRootsIterator(Library.GetSetup(Display.Connection.get()));
