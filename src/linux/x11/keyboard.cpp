@@ -60,11 +60,11 @@ TX11Keyboard::TX11Keyboard(std::unique_ptr<TXConnection> Connection, std::string
     // One round trip: the core maps say which modifier holds each lock, the
     // core state whether it is in effect, the keys down whether that answer
     // is certain; the extension's query is for the lock, where it must change.
-    const TXCookie Keys = FConnection->GetKeyboardMapping();
-    const TXCookie Mods = FConnection->GetModifierMapping();
-    const TXCookie Pointer = FConnection->QueryPointer();
-    const TXCookie Down = FConnection->QueryKeymap();
-    const TXCookie Xkb = FConnection->QueryExtension(TXExtension::xeXkb);
+    const TXGetKeyboardMappingCookie Keys = FConnection->GetKeyboardMapping();
+    const TXGetModifierMappingCookie Mods = FConnection->GetModifierMapping();
+    const TXQueryPointerCookie Pointer = FConnection->QueryPointer();
+    const TXQueryKeymapCookie Down = FConnection->QueryKeymap();
+    const TXQueryExtensionCookie Xkb = FConnection->QueryExtension(TXExtension::xeXkb);
     const TKeyboardMapping KeyMap = Take(FConnection->GetKeyboardMappingReply(Keys), "GetKeyboardMapping");
     const TModifierMapping ModMap = Take(FConnection->GetModifierMappingReply(Mods), "GetModifierMapping");
     FCoreMods = Take(FConnection->QueryPointerReply(Pointer), "QueryPointer");
@@ -124,22 +124,26 @@ bool TX11Keyboard::UseXkb()
     return FXkbTaken;
 }
 
-/// The modifiers read as FRead says, from a read already on its way where
-/// there is one; the requests Put sent are checked with it.
+/// The modifiers read as FRead says, from XKB's read already on its way
+/// where there is one; the requests Put sent are checked with it.
 unsigned TX11Keyboard::ReadState()
 {
     if (!FStateRead && FRead == TRead::rdXkb) {
         AskXkbVersion();
         FStateRead = FConnection->XkbGetState();
+        // A server that does not take the version leaves the core state.
         if (!UseXkb())
             FStateRead.reset();
     }
-    if (!FStateRead)
-        FStateRead = FConnection->QueryPointer();
-    const TXCookie Read = *FStateRead;
-    FStateRead.reset();
-    const unsigned Mods = FRead == TRead::rdXkb ? Take(FConnection->XkbGetStateReply(Read), "XkbGetState")
-                                                : Take(FConnection->QueryPointerReply(Read), "QueryPointer");
+    // XKB's state is on its way exactly where FRead says to read it.
+    unsigned Mods = 0;
+    if (FStateRead) {
+        const TXkbGetStateCookie Read = *FStateRead;
+        FStateRead.reset();
+        Mods = Take(FConnection->XkbGetStateReply(Read), "XkbGetState");
+    } else {
+        Mods = Take(FConnection->QueryPointerReply(FConnection->QueryPointer()), "QueryPointer");
+    }
     // The requests Put sent went before this read, so the server has handled
     // them by now and checking them costs no further round trip.
     std::vector<TSent> Sent;
@@ -170,8 +174,8 @@ void TX11Keyboard::Put(TKeyType Key, bool bOn)
         // The version, the lock and its read-back go out together; the lock
         // holds its state whatever it was, so no read needs to come first.
         AskXkbVersion();
-        const TXCookie Latch = FConnection->XkbLatchLockState(Lock.Mask, bOn ? Lock.Mask : 0);
-        const TXCookie State = FConnection->XkbGetState();
+        const TXVoidCookie Latch = FConnection->XkbLatchLockState(Lock.Mask, bOn ? Lock.Mask : 0);
+        const TXkbGetStateCookie State = FConnection->XkbGetState();
         if (UseXkb()) {
             FSent.push_back({Latch, "XkbLatchLockState"});
             FStateRead = State;
@@ -190,8 +194,8 @@ void TX11Keyboard::Strike(const TLockKey& Lock, TKeyType Key, bool bOn)
     // would both read "off" and both strike; with the server grabbed before
     // the state is read again, the second run reads what the first left.
     FConnection->GrabServer();
-    const TXCookie Read = FConnection->QueryPointer();
-    const TXCookie XTest = FConnection->QueryExtension(TXExtension::xeXTest);
+    const TXQueryPointerCookie Read = FConnection->QueryPointer();
+    const TXQueryExtensionCookie XTest = FConnection->QueryExtension(TXExtension::xeXTest);
     const unsigned Mods = Take(FConnection->QueryPointerReply(Read), "QueryPointer");
     FRead = TRead::rdCore;
     if (((Mods & Lock.Mask) == Lock.Mask) == bOn)

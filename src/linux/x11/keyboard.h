@@ -34,7 +34,7 @@ private:
 
     /// A request without a reply, sent by Put and checked at the next read.
     struct TSent {
-        TXCookie Cookie;
+        TXVoidCookie Cookie;
         const char* Request;
     };
 
@@ -57,10 +57,10 @@ private:
     std::array<TLockKey, 3> FKeys{};
     unsigned FCoreMods = 0;  // the modifiers in effect at the first round trip
     bool FXkb = false;  // the server has XKB, and takes this client's version as far as known
-    std::optional<TXCookie> FXkbUse;  // XkbUseExtension sent, its answer not yet read
+    std::optional<TXkbUseExtensionCookie> FXkbUse;  // XkbUseExtension sent, its answer not yet read
     bool FXkbTaken = false;  // XkbUseExtension answered yes
     TRead FRead = TRead::rdFirst;
-    std::optional<TXCookie> FStateRead;  // a read of the state already on its way
+    std::optional<TXkbGetStateCookie> FStateRead;  // XKB's state read already on its way
     std::vector<TSent> FSent;
 };
 

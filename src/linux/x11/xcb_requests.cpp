@@ -48,15 +48,15 @@ public:
         FMaxKeycode = Setup->max_keycode;
     }
 
-    TXCookie QueryExtension(TXExtension Extension) override
+    TXQueryExtensionCookie QueryExtension(TXExtension Extension) override
     {
         if (xcb_extension_t* Id = IdOf(Extension))
             FXcb.PrefetchExtensionData(FC, Id);
-        return static_cast<TXCookie>(Extension);
+        return {static_cast<unsigned>(Extension)};
     }
-    TXReply<bool> QueryExtensionReply(TXCookie Cookie) override
+    TXReply<bool> QueryExtensionReply(TXQueryExtensionCookie Cookie) override
     {
-        xcb_extension_t* Id = IdOf(static_cast<TXExtension>(Cookie));
+        xcb_extension_t* Id = IdOf(static_cast<TXExtension>(Cookie.Id));
         if (Id == nullptr) {
             TXReply<bool> Reply;
             Reply.Failure = TXFailure::xfNoLibrary;
@@ -69,43 +69,43 @@ public:
         return Answer(Reply->present != 0);
     }
 
-    TXCookie XkbUseExtension() override
+    TXkbUseExtensionCookie XkbUseExtension() override
     {
-        return FXcb.XkbUseExtension(FC, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION).sequence;
+        return {FXcb.XkbUseExtension(FC, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION).sequence};
     }
-    TXReply<bool> XkbUseExtensionReply(TXCookie Cookie) override
+    TXReply<bool> XkbUseExtensionReply(TXkbUseExtensionCookie Cookie) override
     {
         return Await(FXcb.XkbUseExtensionReply, Cookie,
                      [](const xcb_xkb_use_extension_reply_t& Reply) { return Reply.supported != 0; });
     }
 
-    TXCookie XkbGetState() override { return FXcb.XkbGetState(FC, XCB_XKB_ID_USE_CORE_KBD).sequence; }
-    TXReply<unsigned> XkbGetStateReply(TXCookie Cookie) override
+    TXkbGetStateCookie XkbGetState() override { return {FXcb.XkbGetState(FC, XCB_XKB_ID_USE_CORE_KBD).sequence}; }
+    TXReply<unsigned> XkbGetStateReply(TXkbGetStateCookie Cookie) override
     {
         return Await(FXcb.XkbGetStateReply, Cookie,
                      [](const xcb_xkb_get_state_reply_t& Reply) { return unsigned{Reply.lockedMods}; });
     }
 
-    TXCookie XkbLatchLockState(unsigned AffectModLocks, unsigned ModLocks) override
+    TXVoidCookie XkbLatchLockState(unsigned AffectModLocks, unsigned ModLocks) override
     {
         const xcb_void_cookie_t Cookie =
             FXcb.XkbLatchLockStateChecked(FC, XCB_XKB_ID_USE_CORE_KBD, static_cast<std::uint8_t>(AffectModLocks),
                                           static_cast<std::uint8_t>(ModLocks), 0, 0, 0, 0, 0);
-        return Cookie.sequence;
+        return {Cookie.sequence};
     }
 
-    TXCookie GrabServer() override { return FXcb.GrabServer(FC).sequence; }
+    TXVoidCookie GrabServer() override { return {FXcb.GrabServer(FC).sequence}; }
 
-    TXCookie QueryPointer() override { return FXcb.QueryPointer(FC, FRoot).sequence; }
-    TXReply<unsigned> QueryPointerReply(TXCookie Cookie) override
+    TXQueryPointerCookie QueryPointer() override { return {FXcb.QueryPointer(FC, FRoot).sequence}; }
+    TXReply<unsigned> QueryPointerReply(TXQueryPointerCookie Cookie) override
     {
         // The button bits above the eight modifiers are not wanted.
         return Await(FXcb.QueryPointerReply, Cookie,
                      [](const xcb_query_pointer_reply_t& Reply) { return Reply.mask & 0xFFU; });
     }
 
-    TXCookie QueryKeymap() override { return FXcb.QueryKeymap(FC).sequence; }
-    TXReply<TKeysDown> QueryKeymapReply(TXCookie Cookie) override
+    TXQueryKeymapCookie QueryKeymap() override { return {FXcb.QueryKeymap(FC).sequence}; }
+    TXReply<TKeysDown> QueryKeymapReply(TXQueryKeymapCookie Cookie) override
     {
         return Await(FXcb.QueryKeymapReply, Cookie, [](const xcb_query_keymap_reply_t& Reply) {
             TKeysDown Keys{};
@@ -114,12 +114,12 @@ public:
         });
     }
 
-    TXCookie GetKeyboardMapping() override
+    TXGetKeyboardMappingCookie GetKeyboardMapping() override
     {
-        return FXcb.GetKeyboardMapping(FC, FMinKeycode, static_cast<std::uint8_t>(FMaxKeycode - FMinKeycode + 1))
-            .sequence;
+        return {FXcb.GetKeyboardMapping(FC, FMinKeycode, static_cast<std::uint8_t>(FMaxKeycode - FMinKeycode + 1))
+                    .sequence};
     }
-    TXReply<TKeyboardMapping> GetKeyboardMappingReply(TXCookie Cookie) override
+    TXReply<TKeyboardMapping> GetKeyboardMappingReply(TXGetKeyboardMappingCookie Cookie) override
     {
         return Await(FXcb.GetKeyboardMappingReply, Cookie, [this](const xcb_get_keyboard_mapping_reply_t& Reply) {
             const xcb_keysym_t* Keysyms = FXcb.GetKeyboardMappingKeysyms(&Reply);
@@ -128,8 +128,8 @@ public:
         });
     }
 
-    TXCookie GetModifierMapping() override { return FXcb.GetModifierMapping(FC).sequence; }
-    TXReply<TModifierMapping> GetModifierMappingReply(TXCookie Cookie) override
+    TXGetModifierMappingCookie GetModifierMapping() override { return {FXcb.GetModifierMapping(FC).sequence}; }
+    TXReply<TModifierMapping> GetModifierMappingReply(TXGetModifierMappingCookie Cookie) override
     {
         return Await(FXcb.GetModifierMappingReply, Cookie, [this](const xcb_get_modifier_mapping_reply_t& Reply) {
             const xcb_keycode_t* Keycodes = FXcb.GetModifierMappingKeycodes(&Reply);
@@ -141,32 +141,34 @@ public:
     // What libxcb has queued goes out first, so that the press and the
     // release start an empty buffer and leave it in one write, with whatever
     // is queued after them.
-    TXCookie XTestStroke(unsigned Keycode) override
+    TXVoidCookie XTestStroke(unsigned Keycode) override
     {
         FXcb.Flush(FC);
         const auto Key = static_cast<std::uint8_t>(Keycode);
-        const TXCookie Press = FakeInput(XCB_KEY_PRESS, Key);
-        const TXCookie Release = FakeInput(XCB_KEY_RELEASE, Key);
+        const unsigned Press = FakeInput(XCB_KEY_PRESS, Key);
+        const unsigned Release = FakeInput(XCB_KEY_RELEASE, Key);
         FStrokePresses.emplace_back(Release, Press);
-        return Release;
+        return {Release};
     }
 
-    TXReply<TXDone> Check(TXCookie Cookie) override
+    TXReply<TXDone> Check(TXVoidCookie Cookie) override
     {
         // A stroke's press is checked with its release.
         for (const auto& [Release, Press] : FStrokePresses) {
-            if (Release == Cookie) {
+            if (Release == Cookie.Id) {
                 if (TXReply<TXDone> Pressed = CheckOne(Press); Pressed.Failure != TXFailure::xfNone)
                     return Pressed;
             }
         }
-        return CheckOne(Cookie);
+        return CheckOne(Cookie.Id);
     }
 
 private:
-    TXReply<TXDone> CheckOne(TXCookie Cookie)
+    /// The outcome of the request without a reply whose sequence number is
+    /// Sequence.
+    TXReply<TXDone> CheckOne(unsigned Sequence)
     {
-        xcb_generic_error_t* Error = FXcb.RequestCheck(FC, {Cookie});
+        xcb_generic_error_t* Error = FXcb.RequestCheck(FC, {Sequence});
         if (Error != nullptr || FXcb.ConnectionHasError(FC) != 0)
             return Failed<TXDone>(Error);
         return {};
@@ -182,21 +184,21 @@ private:
     }
 
     /// XTest's press or release of Key, once QueryExtension has loaded
-    /// libxcb-xtest and found the extension.
-    TXCookie FakeInput(std::uint8_t Type, std::uint8_t Key) const
+    /// libxcb-xtest and found the extension: its sequence number.
+    unsigned FakeInput(std::uint8_t Type, std::uint8_t Key) const
     {
         return FXTest->FakeInputChecked(FC, Type, Key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0).sequence;
     }
 
     /// The reply to Cookie, fetched by libxcb's ReplyOf for its request and
     /// turned into the answer by Make; a failure where none came.
-    template <class TCookieOf, class TRaw, class TMake>
-    auto Await(TRaw* (*ReplyOf)(xcb_connection_t*, TCookieOf, xcb_generic_error_t**), TXCookie Cookie, TMake Make)
-        -> TXReply<decltype(Make(std::declval<const TRaw&>()))>
+    template <class TCookieOf, class TRaw, class TRequest, class TMake>
+    auto Await(TRaw* (*ReplyOf)(xcb_connection_t*, TCookieOf, xcb_generic_error_t**), TXCookie<TRequest> Cookie,
+               TMake Make) -> TXReply<decltype(Make(std::declval<const TRaw&>()))>
     {
         using TValue = decltype(Make(std::declval<const TRaw&>()));
         xcb_generic_error_t* Error = nullptr;
-        const TOwned<TRaw> Reply(ReplyOf(FC, TCookieOf{Cookie}, &Error));
+        const TOwned<TRaw> Reply(ReplyOf(FC, TCookieOf{Cookie.Id}, &Error));
         if (!Reply)
             return Failed<TValue>(Error);
         return Answer(Make(*Reply));
@@ -223,7 +225,7 @@ private:
     xcb_window_t FRoot;
     const TXTestLibrary* FXTest = nullptr;
     std::string FXTestFailure;
-    std::vector<std::pair<TXCookie, TXCookie>> FStrokePresses;  // each stroke's release, and its press
+    std::vector<std::pair<unsigned, unsigned>> FStrokePresses;  // each stroke's release, and its press
     std::uint8_t FMinKeycode = 0;
     std::uint8_t FMaxKeycode = 0;
 };
