@@ -9,8 +9,9 @@
 
 namespace {
 
-// The keysyms of the lock keys, in the order of TKeyType.
-constexpr std::uint32_t LockKeysyms[] = {0xffe5 /* Caps_Lock */, 0xff7f /* Num_Lock */, 0xff14 /* Scroll_Lock */};
+// Each lock key's keysym.
+constexpr TPerKey<std::uint32_t> LockKeysyms = {0xffe5 /* Caps_Lock */, 0xff7f /* Num_Lock */,
+                                                0xff14 /* Scroll_Lock */};
 
 // The key whose first keysym, at the first level of the first group, is
 // Keysym. A key that has it only at another level is some other key (Escape
@@ -70,17 +71,20 @@ TX11Keyboard::TX11Keyboard(std::unique_ptr<TXConnection> Connection, std::string
     FCoreMods = Take(FConnection->QueryPointerReply(Pointer), "QueryPointer");
     const TKeysDown KeysDown = Take(FConnection->QueryKeymapReply(Down), "QueryKeymap");
     FXkb = Take(FConnection->QueryExtensionReply(Xkb), "QueryExtension XKEYBOARD");
-    for (std::size_t I = 0; I < std::size(LockKeysyms); ++I) {
-        TLockKey& Key = FKeys.at(I);
-        Key.Keycode = KeycodeAtFirstLevel(KeyMap, LockKeysyms[I]);
-        Key.Mask = Key.Keycode != 0 ? ModifiersOf(ModMap, Key.Keycode) : 0;
-        Key.bHeld = KeyOfModifiersDown(ModMap, Key.Mask, KeysDown);
-    }
+    // What each lock key is on this keymap, in TPerKey's order.
+    const auto Find = [&](TKeyType Key) {
+        TLockKey Lock;
+        Lock.Keycode = KeycodeAtFirstLevel(KeyMap, ForKey(LockKeysyms, Key));
+        Lock.Mask = Lock.Keycode != 0 ? ModifiersOf(ModMap, Lock.Keycode) : 0;
+        Lock.bHeld = KeyOfModifiersDown(ModMap, Lock.Mask, KeysDown);
+        return Lock;
+    };
+    FKeys = {Find(ktCapsLock), Find(ktNumLock), Find(ktScrollLock)};
 }
 
-const TX11Keyboard::TLockKey& TX11Keyboard::KeyOf(TKeyType Key) const
+TX11Keyboard::TLockKey TX11Keyboard::KeyOf(TKeyType Key) const
 {
-    const TLockKey& Lock = FKeys.at(Key);
+    const TLockKey Lock = ForKey(FKeys, Key);
     if (Lock.Mask != 0)
         return Lock;
     const std::u16string Name(LockKeyName(Key));
@@ -155,7 +159,7 @@ unsigned TX11Keyboard::ReadState()
 
 bool TX11Keyboard::IsOn(TKeyType Key)
 {
-    const TLockKey& Lock = KeyOf(Key);
+    const TLockKey Lock = KeyOf(Key);
     if (FRead == TRead::rdFirst) {
         FRead = FXkb ? TRead::rdXkb : TRead::rdCore;
         // Locked modifiers are in effect, so the core state answers, unless a
@@ -169,7 +173,7 @@ bool TX11Keyboard::IsOn(TKeyType Key)
 
 void TX11Keyboard::Put(TKeyType Key, bool bOn)
 {
-    const TLockKey& Lock = KeyOf(Key);
+    const TLockKey Lock = KeyOf(Key);
     if (FXkb) {
         // The version, the lock and its read-back go out together; the lock
         // holds its state whatever it was, so no read needs to come first.

@@ -9,7 +9,6 @@
 #include "lock_keyboard.h"
 #include "x11/connection.h"
 
-#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,7 +44,7 @@ private:
         rdCore,  // QueryPointer: the modifiers in effect
     };
 
-    const TLockKey& KeyOf(TKeyType Key) const;
+    TLockKey KeyOf(TKeyType Key) const;
     void AskXkbVersion();
     bool UseXkb();
     unsigned ReadState();
@@ -54,7 +53,7 @@ private:
 
     std::unique_ptr<TXConnection> FConnection;
     std::string FDisplayName;
-    std::array<TLockKey, 3> FKeys{};
+    TPerKey<TLockKey> FKeys{};
     unsigned FCoreMods = 0;  // the modifiers in effect at the first round trip
     bool FXkb = false;  // the server has XKB, and takes this client's version as far as known
     std::optional<TXkbUseExtensionCookie> FXkbUse;  // XkbUseExtension sent, its answer not yet read
