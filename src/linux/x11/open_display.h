@@ -1,8 +1,8 @@
 // Opening an X display for libxcb, within the bound: the display's name read
 // as libxcb reads it, the user's authority file, the socket, XCB's connection
 // setup on that socket, and the root window of the screen the name gives.
-// The socket is opened here rather than by xcb_connect so that the bound
-// reaches every step.
+// The program opens the socket itself (x11/socket.*) rather than leave it to
+// xcb_connect, so that the bound reaches every step.
 #pragma once
 
 #include "x11/deadline.h"

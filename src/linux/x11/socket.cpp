@@ -85,7 +85,14 @@ struct TNameLookup {
 TAddresses LookUpName(const std::string& DisplayName, const std::string& Host, const std::string& Port,
                       const TXDeadline& Deadline, int& Result)
 {
-    // Kept until the process ends, on purpose.
+    // Leaked on purpose, so owned by nothing: gai_cancel() cannot stop a
+    // lookup already running, and where the run gives up at the bound the C
+    // library's thread may go on reading Host and Port and writing Request
+    // until the process ends; freed with the connection, that memory would be
+    // written after it was freed. It holds no descriptor, connection or
+    // timer (the addresses found go to TAddresses). One serves the run: a
+    // lookup given up on ends the run, so the next starts only after the
+    // last has finished.
     // NOLINTNEXTLINE(cppcoreguidelines-owning-memory,cppcoreguidelines-avoid-non-const-global-variables)
     static TNameLookup& LookUp = *new TNameLookup;
     LookUp.Host = Host;
