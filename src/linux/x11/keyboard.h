@@ -73,7 +73,7 @@ private:
     /// A request without a reply, sent by Put and checked at the next read.
     struct TSent {
         TXVoidCookie Cookie;
-        const char* Request;
+        const char* Request = nullptr;
     };
 
     /// Where the next read of the state comes from.
