@@ -52,12 +52,12 @@ sigset_t AlarmOnly()
     return Alarm;
 }
 
-/// The error for a bound that cannot be set up for DisplayName: What cannot
-/// be done, and the system's reason.
+/// The error for a bound that cannot be set up for DisplayName: the step
+/// that failed (What, of "the signal that ends the wait"), and the system's
+/// reason.
 EKeyboardError CannotBound(const std::string& DisplayName, const char16_t* What, int Error)
 {
-    return XOpenError(DisplayName, u"the " + std::u16string(What) + u" that ends the wait " + XBoundText() +
-                                       u" cannot be set: " + SystemErrorText(Error));
+    return XOpenError(DisplayName, What + (u" the wait " + XBoundText() + u": ") + SystemErrorText(Error));
 }
 
 }  // namespace
@@ -77,17 +77,17 @@ TXDeadline::TXDeadline(const std::string& DisplayName)
     Action.sa_flags = SA_RESTART;
     sigemptyset(&Action.sa_mask);
     if (sigaction(SIGALRM, &Action, &FOldAction) != 0)
-        throw CannotBound(DisplayName, u"signal handler", errno);
+        throw CannotBound(DisplayName, u"the signal's handler cannot be set to end", errno);
     const sigset_t Alarm = AlarmOnly();
     sigset_t Old;
     if (const int Error = pthread_sigmask(SIG_UNBLOCK, &Alarm, &Old); Error != 0) {
         sigaction(SIGALRM, &FOldAction, nullptr);
-        throw CannotBound(DisplayName, u"signal's mask", Error);
+        throw CannotBound(DisplayName, u"the signal cannot be unblocked to end", Error);
     }
     FWasBlocked = sigismember(&Old, SIGALRM) == 1;
     if (const int Error = SetTimer(std::chrono::seconds(XAnswerSeconds)); Error != 0) {
         GiveBackSignal();
-        throw CannotBound(DisplayName, u"timer", Error);
+        throw CannotBound(DisplayName, u"the timer cannot be set to end", Error);
     }
     bDeadlineLives = true;
 }
@@ -104,9 +104,10 @@ TXDeadline::~TXDeadline()
         GiveBackSignal();
 }
 
-/// The signal's mask and handling as they were before the deadline. Once
-/// the timer is stopped nothing rings, so a failure here changes nothing the
-/// run does: both calls fail only for a set or an action they were not given.
+/// The signal's mask and handling as they were before the deadline. Their
+/// outcome is not looked at: both calls fail only for a bad signal or
+/// address, which they are not given, and once the timer is stopped a signal
+/// left unblocked or handled changes nothing the run does.
 void TXDeadline::GiveBackSignal() const
 {
     if (FWasBlocked) {
