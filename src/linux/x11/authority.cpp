@@ -10,14 +10,13 @@
 #include <X11/Xauth.h>
 #include <xcb/xproto.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,13 +109,10 @@ std::string ReadXAuthority(const std::string& DisplayName, const TXDeadline& Dea
     for (;;) {
         char Buffer[16384];
         std::size_t Got = 0;
-        const int Error = ReadSome(Fd.Get(), Buffer, sizeof Buffer, Got);
-        if (Error == EAGAIN) {
-            if (!Deadline.WaitFor(Fd.Get(), POLLIN))
-                Unreadable(DisplayName, Path, u" was not read " + XBoundText());
-            continue;
-        }
-        if (Error != 0)
+        const std::optional<int> Error = Deadline.ReadWithin(Fd.Get(), Buffer, sizeof Buffer, Got);
+        if (!Error)
+            Unreadable(DisplayName, Path, u" was not read " + XBoundText());
+        if (*Error != 0)
             return {};
         if (Got == 0)
             return File;

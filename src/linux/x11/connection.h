@@ -15,8 +15,26 @@
 constexpr unsigned XAnswerSeconds = 5;
 
 /// A request on its way, as the connection tells it from the others: its
-/// sequence number, or for QueryExtension the extension asked about.
-using TXCookie = unsigned;
+/// sequence number, or for QueryExtension the extension asked about. As
+/// libxcb's cookies, each request has a type of its own, tagged by the
+/// request whose reply it waits for, so a reply is read only with a cookie
+/// of its own request: a QueryPointer cookie handed to XkbGetStateReply does
+/// not compile.
+template <class TRequest> struct TXCookie {
+    unsigned Id = 0;
+};
+
+using TXQueryExtensionCookie = TXCookie<struct TXQueryExtensionRequest>;
+using TXGetKeyboardMappingCookie = TXCookie<struct TXGetKeyboardMappingRequest>;
+using TXGetModifierMappingCookie = TXCookie<struct TXGetModifierMappingRequest>;
+using TXQueryPointerCookie = TXCookie<struct TXQueryPointerRequest>;
+using TXQueryKeymapCookie = TXCookie<struct TXQueryKeymapRequest>;
+using TXkbUseExtensionCookie = TXCookie<struct TXkbUseExtensionRequest>;
+using TXkbGetStateCookie = TXCookie<struct TXkbGetStateRequest>;
+/// The cookie of a request without a reply (XkbLatchLockState, GrabServer,
+/// XTestStroke), whose outcome Check reads: one type for them all, as
+/// libxcb's xcb_void_cookie_t.
+using TXVoidCookie = TXCookie<struct TXVoidRequest>;
 
 /// Why a reply did not come.
 enum class TXFailure {
@@ -69,40 +87,40 @@ public:
 
     /// QueryExtension, for XKEYBOARD or XTEST: whether the server has it.
     /// Asking for XTEST loads the library that strikes keys.
-    virtual TXCookie QueryExtension(TXExtension Extension) = 0;
-    virtual TXReply<bool> QueryExtensionReply(TXCookie Cookie) = 0;
+    virtual TXQueryExtensionCookie QueryExtension(TXExtension Extension) = 0;
+    virtual TXReply<bool> QueryExtensionReply(TXQueryExtensionCookie Cookie) = 0;
     /// GetKeyboardMapping, for every key.
-    virtual TXCookie GetKeyboardMapping() = 0;
-    virtual TXReply<TKeyboardMapping> GetKeyboardMappingReply(TXCookie Cookie) = 0;
-    virtual TXCookie GetModifierMapping() = 0;
-    virtual TXReply<TModifierMapping> GetModifierMappingReply(TXCookie Cookie) = 0;
+    virtual TXGetKeyboardMappingCookie GetKeyboardMapping() = 0;
+    virtual TXReply<TKeyboardMapping> GetKeyboardMappingReply(TXGetKeyboardMappingCookie Cookie) = 0;
+    virtual TXGetModifierMappingCookie GetModifierMapping() = 0;
+    virtual TXReply<TModifierMapping> GetModifierMappingReply(TXGetModifierMappingCookie Cookie) = 0;
     /// QueryPointer on the root window: the modifiers in effect, as the core
     /// protocol reports them (locked ones, and those of keys held down).
-    virtual TXCookie QueryPointer() = 0;
-    virtual TXReply<unsigned> QueryPointerReply(TXCookie Cookie) = 0;
+    virtual TXQueryPointerCookie QueryPointer() = 0;
+    virtual TXReply<unsigned> QueryPointerReply(TXQueryPointerCookie Cookie) = 0;
     /// QueryKeymap: which keys are down.
-    virtual TXCookie QueryKeymap() = 0;
-    virtual TXReply<TKeysDown> QueryKeymapReply(TXCookie Cookie) = 0;
+    virtual TXQueryKeymapCookie QueryKeymap() = 0;
+    virtual TXReply<TKeysDown> QueryKeymapReply(TXQueryKeymapCookie Cookie) = 0;
     /// XkbUseExtension: whether the server takes this client's XKB version.
-    virtual TXCookie XkbUseExtension() = 0;
-    virtual TXReply<bool> XkbUseExtensionReply(TXCookie Cookie) = 0;
+    virtual TXkbUseExtensionCookie XkbUseExtension() = 0;
+    virtual TXReply<bool> XkbUseExtensionReply(TXkbUseExtensionCookie Cookie) = 0;
     /// XkbGetState: the locked real modifiers.
-    virtual TXCookie XkbGetState() = 0;
-    virtual TXReply<unsigned> XkbGetStateReply(TXCookie Cookie) = 0;
+    virtual TXkbGetStateCookie XkbGetState() = 0;
+    virtual TXReply<unsigned> XkbGetStateReply(TXkbGetStateCookie Cookie) = 0;
     /// XkbLatchLockState: locks the modifiers in AffectModLocks that are in
     /// ModLocks and unlocks the others.
-    virtual TXCookie XkbLatchLockState(unsigned AffectModLocks, unsigned ModLocks) = 0;
+    virtual TXVoidCookie XkbLatchLockState(unsigned AffectModLocks, unsigned ModLocks) = 0;
     /// GrabServer: no other client is served until the connection closes.
-    virtual TXCookie GrabServer() = 0;
+    virtual TXVoidCookie GrabServer() = 0;
     /// XTest's FakeInput twice, a press and a release of Keycode, written to
     /// the server together: a connection that breaks cannot leave the key
     /// down. Only after QueryExtensionReply has shown XTest there. The cookie
     /// stands for the release, the later of the two.
-    virtual TXCookie XTestStroke(unsigned Keycode) = 0;
+    virtual TXVoidCookie XTestStroke(unsigned Keycode) = 0;
     /// The outcome of a request without a reply (XkbLatchLockState,
     /// GrabServer, XTestStroke). Waits for the server only where no later
     /// reply has shown that it has handled the request.
-    virtual TXReply<TXDone> Check(TXCookie Cookie) = 0;
+    virtual TXReply<TXDone> Check(TXVoidCookie Cookie) = 0;
 };
 
 /// Connects to the X display Name within XAnswerSeconds; raises EKeyboardError

@@ -1,8 +1,13 @@
 #include "x11/deadline.h"
 
+#include "fd_io.h"
+#include "keyboard_error.h"
+#include "system_error.h"
 #include "x11/connection.h"
+#include "x11/error.h"
 
 #include <cerrno>
+#include <string>
 
 #include <poll.h>
 #include <pthread.h>
@@ -15,26 +20,55 @@ namespace {
 // must be, and reached from this file only.
 volatile std::sig_atomic_t WatchedFd = -1;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
+// Whether a deadline lives: WatchedFd is one, so there is one at a time.
+bool bDeadlineLives = false;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
 // A socket shut down ends every wait of libxcb's on it, each with the
-// connection taken as broken.
+// connection taken as broken. The signal may come between any two steps of
+// the program's, so errno is left as the step before it set it.
 void OnDeadline(int /*Signal*/)
 {
+    const int Saved = errno;
     if (WatchedFd >= 0)
         shutdown(WatchedFd, SHUT_RDWR);
+    errno = Saved;
 }
 
-void SetTimer(std::chrono::microseconds After)
+/// Sets the timer to ring After from now, or stops it for 0: 0, or the
+/// errno value.
+int SetTimer(std::chrono::microseconds After)
 {
     itimerval Timer{};
     Timer.it_value.tv_sec = static_cast<time_t>(After.count() / 1000000);
     Timer.it_value.tv_usec = static_cast<suseconds_t>(After.count() % 1000000);
-    setitimer(ITIMER_REAL, &Timer, nullptr);
+    return setitimer(ITIMER_REAL, &Timer, nullptr) == 0 ? 0 : errno;
+}
+
+sigset_t AlarmOnly()
+{
+    sigset_t Alarm;
+    sigemptyset(&Alarm);
+    sigaddset(&Alarm, SIGALRM);
+    return Alarm;
+}
+
+/// The error for a bound that cannot be set up for DisplayName: the step
+/// that failed (What, of "the signal that ends the wait"), and the system's
+/// reason.
+EKeyboardError CannotBound(const std::string& DisplayName, const char16_t* What, int Error)
+{
+    return XOpenError(DisplayName, What + (u" the wait " + XBoundText() + u": ") + SystemErrorText(Error));
 }
 
 }  // namespace
 
-TXDeadline::TXDeadline() : FEnd(std::chrono::steady_clock::now() + std::chrono::seconds(XAnswerSeconds))
+TXDeadline::TXDeadline(const std::string& DisplayName)
+    : FEnd(std::chrono::steady_clock::now() + std::chrono::seconds(XAnswerSeconds))
 {
+    if (bDeadlineLives) {
+        throw XOpenError(DisplayName, u"the bound of another connection to an X display is running, and a run has "
+                                      u"one at a time");
+    }
     struct sigaction Action {};
     // libxcb's poll() returns at the signal all the same; with SA_RESTART, a
     // signal that comes after the conversation leaves the program's own
@@ -42,24 +76,42 @@ TXDeadline::TXDeadline() : FEnd(std::chrono::steady_clock::now() + std::chrono::
     Action.sa_handler = OnDeadline;
     Action.sa_flags = SA_RESTART;
     sigemptyset(&Action.sa_mask);
-    sigaction(SIGALRM, &Action, &FOldAction);
-    sigset_t Alarm;
-    sigemptyset(&Alarm);
-    sigaddset(&Alarm, SIGALRM);
+    if (sigaction(SIGALRM, &Action, &FOldAction) != 0)
+        throw CannotBound(DisplayName, u"the signal's handler cannot be set to end", errno);
+    const sigset_t Alarm = AlarmOnly();
     sigset_t Old;
-    pthread_sigmask(SIG_UNBLOCK, &Alarm, &Old);
+    if (const int Error = pthread_sigmask(SIG_UNBLOCK, &Alarm, &Old); Error != 0) {
+        sigaction(SIGALRM, &FOldAction, nullptr);
+        throw CannotBound(DisplayName, u"the signal cannot be unblocked to end", Error);
+    }
     FWasBlocked = sigismember(&Old, SIGALRM) == 1;
-    SetTimer(std::chrono::seconds(XAnswerSeconds));
+    if (const int Error = SetTimer(std::chrono::seconds(XAnswerSeconds)); Error != 0) {
+        GiveBackSignal();
+        throw CannotBound(DisplayName, u"the timer cannot be set to end", Error);
+    }
+    bDeadlineLives = true;
 }
 
 TXDeadline::~TXDeadline()
 {
-    SetTimer(std::chrono::microseconds(0));
+    const int NotStopped = SetTimer(std::chrono::microseconds(0));
     WatchedFd = -1;
+    bDeadlineLives = false;
+    // A timer that rings still finds the handler, which now watches nothing,
+    // rather than a handling that could end the process; a destructor has no
+    // one to report the failure to.
+    if (NotStopped == 0)
+        GiveBackSignal();
+}
+
+/// The signal's mask and handling as they were before the deadline. Their
+/// outcome is not looked at: both calls fail only for a bad signal or
+/// address, which they are not given, and once the timer is stopped a signal
+/// left unblocked or handled changes nothing the run does.
+void TXDeadline::GiveBackSignal() const
+{
     if (FWasBlocked) {
-        sigset_t Alarm;
-        sigemptyset(&Alarm);
-        sigaddset(&Alarm, SIGALRM);
+        const sigset_t Alarm = AlarmOnly();
         pthread_sigmask(SIG_BLOCK, &Alarm, nullptr);
     }
     sigaction(SIGALRM, &FOldAction, nullptr);
@@ -89,5 +141,16 @@ bool TXDeadline::WaitFor(int Fd, short Events) const
             return true;
         if (Passed())
             return false;
+    }
+}
+
+std::optional<int> TXDeadline::ReadWithin(int Fd, void* Buffer, std::size_t Size, std::size_t& Got) const
+{
+    for (;;) {
+        const int Error = ReadSome(Fd, Buffer, Size, Got);
+        if (Error != EAGAIN)
+            return Error;
+        if (!WaitFor(Fd, POLLIN))
+            return std::nullopt;
     }
 }

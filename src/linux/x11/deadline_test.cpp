@@ -2,13 +2,21 @@
 // cuts libxcb's waits short, whatever the process inherited for that signal.
 #include "x11/deadline.h"
 
+#include "fd_io.h"
+#include "test_helpers.h"
 #include "x11/connection.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <optional>
 #include <ostream>
+#include <string>
+#include <thread>
+#include <utility>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -25,14 +33,21 @@ public:
     ~TSocketPair()
     {
         close(FFds[0]);
-        close(FFds[1]);
+        CloseTheirs();
     }
     int Ours() const { return FFds[0]; }
     int Theirs() const { return FFds[1]; }
+    void CloseTheirs()
+    {
+        if (FFds[1] >= 0)
+            close(std::exchange(FFds[1], -1));
+    }
 
 private:
     int FFds[2] = {-1, -1};
 };
+
+const std::string DisplayName = ":9";
 
 bool AlarmBlocked()
 {
@@ -51,7 +66,7 @@ void BlockAlarm(int How)
 
 TEST(XDeadline, StartsWithTheWholeBound)
 {
-    const TXDeadline Deadline;
+    const TXDeadline Deadline(DisplayName);
     EXPECT_FALSE(Deadline.Passed());
     EXPECT_LE(Deadline.Left(), std::chrono::seconds(XAnswerSeconds));
     EXPECT_GT(Deadline.Left(), std::chrono::seconds(XAnswerSeconds) - std::chrono::milliseconds(500));
@@ -59,11 +74,63 @@ TEST(XDeadline, StartsWithTheWholeBound)
 
 TEST(XDeadline, WaitsForWhatHasCome)
 {
-    const TXDeadline Deadline;
+    const TXDeadline Deadline(DisplayName);
     const TSocketPair Pair;
     EXPECT_TRUE(Deadline.WaitFor(Pair.Ours(), POLLOUT)) << "room to write";
     ASSERT_EQ(write(Pair.Theirs(), "x", 1), 1);
     EXPECT_TRUE(Deadline.WaitFor(Pair.Ours(), POLLIN)) << "a byte to read";
+}
+
+// Nothing there yet: the read waits for the byte that comes later, then
+// sees the end once the other side has closed.
+TEST(XDeadline, ReadsWhatComesLaterThenTheEnd)
+{
+    const TXDeadline Deadline(DisplayName);
+    TSocketPair Pair;
+    std::thread Writer([&Pair] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(write(Pair.Theirs(), "x", 1), 1);
+        Pair.CloseTheirs();
+    });
+    char Bytes[4] = {};
+    std::size_t Got = 0;
+    EXPECT_EQ(Deadline.ReadWithin(Pair.Ours(), Bytes, sizeof Bytes, Got), std::optional<int>(0));
+    EXPECT_EQ(std::string(Bytes, Got), "x");
+    Writer.join();
+    EXPECT_EQ(Deadline.ReadWithin(Pair.Ours(), Bytes, sizeof Bytes, Got), std::optional<int>(0));
+    EXPECT_EQ(Got, 0U) << "the end of the stream";
+}
+
+// The signal comes between two steps of the program's: errno stays as the
+// step before it left it, whatever shutdown() said in the handler.
+TEST(XDeadline, TheSignalLeavesErrnoAsItWas)
+{
+    TXDeadline Deadline(DisplayName);
+    // Not a socket, so the handler's shutdown() fails, with ENOTSOCK.
+    const TFd NotASocket(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(NotASocket);
+    Deadline.Watch(NotASocket.Get());
+    errno = EDOM;
+    pthread_kill(pthread_self(), SIGALRM);
+    EXPECT_EQ(errno, EDOM);
+}
+
+// One deadline at a time: a second is refused with an error, and the first
+// keeps the signal and its socket.
+TEST(XDeadline, ASecondWhileOneLivesIsRefused)
+{
+    const TSocketPair Pair;
+    {
+        TXDeadline First(DisplayName);
+        First.Watch(Pair.Ours());
+        EXPECT_EQ(KeyboardErrorOf([] { const TXDeadline Second(DisplayName); }),
+                  u"Cannot open the X display :9 that DISPLAY names: the bound of another connection to an X display "
+                  u"is running, and a run has one at a time");
+        pthread_kill(pthread_self(), SIGALRM);
+        char Byte = 0;
+        EXPECT_EQ(recv(Pair.Theirs(), &Byte, 1, MSG_DONTWAIT), 0) << "the first deadline's socket is still open";
+    }
+    EXPECT_EQ(KeyboardErrorOf([] { const TXDeadline Next(DisplayName); }), u"") << "once the first has gone";
 }
 
 /// What the process holds for the timer's signal when a deadline starts.
@@ -92,7 +159,7 @@ TEST_P(XDeadlineSignalTest, ShutsTheWatchedSocketDown)
         signal(SIGALRM, SIG_IGN);
     const TSocketPair Pair;
     {
-        TXDeadline Deadline;
+        TXDeadline Deadline(DisplayName);
         EXPECT_FALSE(AlarmBlocked());
         Deadline.Watch(Pair.Ours());
         pthread_kill(pthread_self(), SIGALRM);

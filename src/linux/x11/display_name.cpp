@@ -11,9 +11,6 @@
 
 namespace {
 
-// The first TCP port, that of display 0.
-constexpr long XTcpPort = 6000;
-
 /// Whether the number at the start of Text, read as xcb_parse_display reads
 /// it, fits in the int it is kept in.
 bool Fits(const std::string& Text)
@@ -66,7 +63,8 @@ bool ParseXDisplayName(const std::string& Name, TXDisplayName& Parsed)
         return false;
     }
     if (Result.Transport == TXTransport::xtTcp) {
-        if (XTcpPort + Display > 0xFFFF)
+        // Compared without the sum, which a display near INT_MAX would overflow.
+        if (Display > 0xFFFF - XTcpPort)
             return false;
         if (HostName.front() == '[' && HostName.back() == ']') {
             HostName = HostName.substr(1, HostName.size() - 2);

@@ -4,10 +4,13 @@
 
 #include <string>
 
+/// The TCP port of display 0; display N listens on XTcpPort + N.
+constexpr int XTcpPort = 6000;
+
 /// How the server is reached.
 enum class TXTransport {
     xtLocal,  // the local socket: Linux's abstract one, then the file
-    xtTcp,  // TCP to port 6000 plus the display number on Host
+    xtTcp,  // TCP to port XTcpPort plus the display number on Host
 };
 
 /// A display name taken apart.
@@ -33,5 +36,6 @@ struct TXDisplayName {
 /// or "unix" is the local socket, any other TCP; an empty one, TCP to
 /// localhost where the local socket fails. A host in brackets must be
 /// an IPv6 address. False where libxcb would not connect, and where a number
-/// does not fit, which libxcb would wrap round into another display or screen.
+/// does not fit, which libxcb would wrap round into another display or screen
+/// (for TCP, a port past 65535 into another port).
 bool ParseXDisplayName(const std::string& Name, TXDisplayName& Parsed);

@@ -76,9 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Refused("EmptyBrackets", "[]:600"), Refused("ScreenTooLarge", ":600.99999999999"),
                     Refused("ScreenThatWouldBeMinusOne", ":600.4294967295"),
                     Refused("DisplayThatWouldWrap", ":4294967896"), Refused("NegativeDisplay", ":-1"),
-                    Refused("TcpPortTooLarge", "host:59536"), Refused("NoColon", "localhost"),
-                    Refused("NoDisplayNumber", ":"), Refused("DotWithoutScreen", ":600."),
-                    Refused("ControlCharacters", ":9\n\t1"), Refused("Empty", "")),
+                    Refused("TcpPortTooLarge", "host:59536"), Refused("TcpLargestInt", "host:2147483647"),
+                    Refused("NoColon", "localhost"), Refused("NoDisplayNumber", ":"),
+                    Refused("DotWithoutScreen", ":600."), Refused("ControlCharacters", ":9\n\t1"),
+                    Refused("Empty", "")),
     testing::PrintToStringParamName());
 
 }  // namespace

@@ -9,8 +9,9 @@
 
 namespace {
 
-// The keysyms of the lock keys, in the order of TKeyType.
-constexpr std::uint32_t LockKeysyms[] = {0xffe5 /* Caps_Lock */, 0xff7f /* Num_Lock */, 0xff14 /* Scroll_Lock */};
+// Each lock key's keysym.
+constexpr TPerKey<std::uint32_t> LockKeysyms = {0xffe5 /* Caps_Lock */, 0xff7f /* Num_Lock */,
+                                                0xff14 /* Scroll_Lock */};
 
 // The key whose first keysym, at the first level of the first group, is
 // Keysym. A key that has it only at another level is some other key (Escape
@@ -60,27 +61,30 @@ TX11Keyboard::TX11Keyboard(std::unique_ptr<TXConnection> Connection, std::string
     // One round trip: the core maps say which modifier holds each lock, the
     // core state whether it is in effect, the keys down whether that answer
     // is certain; the extension's query is for the lock, where it must change.
-    const TXCookie Keys = FConnection->GetKeyboardMapping();
-    const TXCookie Mods = FConnection->GetModifierMapping();
-    const TXCookie Pointer = FConnection->QueryPointer();
-    const TXCookie Down = FConnection->QueryKeymap();
-    const TXCookie Xkb = FConnection->QueryExtension(TXExtension::xeXkb);
+    const TXGetKeyboardMappingCookie Keys = FConnection->GetKeyboardMapping();
+    const TXGetModifierMappingCookie Mods = FConnection->GetModifierMapping();
+    const TXQueryPointerCookie Pointer = FConnection->QueryPointer();
+    const TXQueryKeymapCookie Down = FConnection->QueryKeymap();
+    const TXQueryExtensionCookie Xkb = FConnection->QueryExtension(TXExtension::xeXkb);
     const TKeyboardMapping KeyMap = Take(FConnection->GetKeyboardMappingReply(Keys), "GetKeyboardMapping");
     const TModifierMapping ModMap = Take(FConnection->GetModifierMappingReply(Mods), "GetModifierMapping");
     FCoreMods = Take(FConnection->QueryPointerReply(Pointer), "QueryPointer");
     const TKeysDown KeysDown = Take(FConnection->QueryKeymapReply(Down), "QueryKeymap");
     FXkb = Take(FConnection->QueryExtensionReply(Xkb), "QueryExtension XKEYBOARD");
-    for (std::size_t I = 0; I < std::size(LockKeysyms); ++I) {
-        TLockKey& Key = FKeys.at(I);
-        Key.Keycode = KeycodeAtFirstLevel(KeyMap, LockKeysyms[I]);
-        Key.Mask = Key.Keycode != 0 ? ModifiersOf(ModMap, Key.Keycode) : 0;
-        Key.bHeld = KeyOfModifiersDown(ModMap, Key.Mask, KeysDown);
-    }
+    // What each lock key is on this keymap, in TPerKey's order.
+    const auto Find = [&](TKeyType Key) {
+        TLockKey Lock;
+        Lock.Keycode = KeycodeAtFirstLevel(KeyMap, ForKey(LockKeysyms, Key));
+        Lock.Mask = Lock.Keycode != 0 ? ModifiersOf(ModMap, Lock.Keycode) : 0;
+        Lock.bHeld = KeyOfModifiersDown(ModMap, Lock.Mask, KeysDown);
+        return Lock;
+    };
+    FKeys = {Find(ktCapsLock), Find(ktNumLock), Find(ktScrollLock)};
 }
 
-const TX11Keyboard::TLockKey& TX11Keyboard::KeyOf(TKeyType Key) const
+TX11Keyboard::TLockKey TX11Keyboard::KeyOf(TKeyType Key) const
 {
-    const TLockKey& Lock = FKeys.at(Key);
+    const TLockKey Lock = ForKey(FKeys, Key);
     if (Lock.Mask != 0)
         return Lock;
     const std::u16string Name(LockKeyName(Key));
@@ -124,22 +128,26 @@ bool TX11Keyboard::UseXkb()
     return FXkbTaken;
 }
 
-/// The modifiers read as FRead says, from a read already on its way where
-/// there is one; the requests Put sent are checked with it.
+/// The modifiers read as FRead says, from XKB's read already on its way
+/// where there is one; the requests Put sent are checked with it.
 unsigned TX11Keyboard::ReadState()
 {
     if (!FStateRead && FRead == TRead::rdXkb) {
         AskXkbVersion();
         FStateRead = FConnection->XkbGetState();
+        // A server that does not take the version leaves the core state.
         if (!UseXkb())
             FStateRead.reset();
     }
-    if (!FStateRead)
-        FStateRead = FConnection->QueryPointer();
-    const TXCookie Read = *FStateRead;
-    FStateRead.reset();
-    const unsigned Mods = FRead == TRead::rdXkb ? Take(FConnection->XkbGetStateReply(Read), "XkbGetState")
-                                                : Take(FConnection->QueryPointerReply(Read), "QueryPointer");
+    // XKB's state is on its way exactly where FRead says to read it.
+    unsigned Mods = 0;
+    if (FStateRead) {
+        const TXkbGetStateCookie Read = *FStateRead;
+        FStateRead.reset();
+        Mods = Take(FConnection->XkbGetStateReply(Read), "XkbGetState");
+    } else {
+        Mods = Take(FConnection->QueryPointerReply(FConnection->QueryPointer()), "QueryPointer");
+    }
     // The requests Put sent went before this read, so the server has handled
     // them by now and checking them costs no further round trip.
     std::vector<TSent> Sent;
@@ -151,7 +159,7 @@ unsigned TX11Keyboard::ReadState()
 
 bool TX11Keyboard::IsOn(TKeyType Key)
 {
-    const TLockKey& Lock = KeyOf(Key);
+    const TLockKey Lock = KeyOf(Key);
     if (FRead == TRead::rdFirst) {
         FRead = FXkb ? TRead::rdXkb : TRead::rdCore;
         // Locked modifiers are in effect, so the core state answers, unless a
@@ -165,13 +173,13 @@ bool TX11Keyboard::IsOn(TKeyType Key)
 
 void TX11Keyboard::Put(TKeyType Key, bool bOn)
 {
-    const TLockKey& Lock = KeyOf(Key);
+    const TLockKey Lock = KeyOf(Key);
     if (FXkb) {
         // The version, the lock and its read-back go out together; the lock
         // holds its state whatever it was, so no read needs to come first.
         AskXkbVersion();
-        const TXCookie Latch = FConnection->XkbLatchLockState(Lock.Mask, bOn ? Lock.Mask : 0);
-        const TXCookie State = FConnection->XkbGetState();
+        const TXVoidCookie Latch = FConnection->XkbLatchLockState(Lock.Mask, bOn ? Lock.Mask : 0);
+        const TXkbGetStateCookie State = FConnection->XkbGetState();
         if (UseXkb()) {
             FSent.push_back({Latch, "XkbLatchLockState"});
             FStateRead = State;
@@ -190,8 +198,8 @@ void TX11Keyboard::Strike(const TLockKey& Lock, TKeyType Key, bool bOn)
     // would both read "off" and both strike; with the server grabbed before
     // the state is read again, the second run reads what the first left.
     FConnection->GrabServer();
-    const TXCookie Read = FConnection->QueryPointer();
-    const TXCookie XTest = FConnection->QueryExtension(TXExtension::xeXTest);
+    const TXQueryPointerCookie Read = FConnection->QueryPointer();
+    const TXQueryExtensionCookie XTest = FConnection->QueryExtension(TXExtension::xeXTest);
     const unsigned Mods = Take(FConnection->QueryPointerReply(Read), "QueryPointer");
     FRead = TRead::rdCore;
     if (((Mods & Lock.Mask) == Lock.Mask) == bOn)

@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -74,6 +75,11 @@ struct TLog {
     unsigned Locked = 0;
 };
 
+// A reply is read only with a cookie of its own request's: two requests
+// whose replies are alike (the core state and XKB's) do not share a cookie.
+static_assert(!std::is_convertible_v<TXQueryPointerCookie, TXkbGetStateCookie> &&
+              !std::is_convertible_v<TXkbGetStateCookie, TXQueryPointerCookie>);
+
 class TFakeXConnection final : public TXConnection {
 public:
     TFakeXConnection(TServer Server, TLog& Log) : FServer(std::move(Server)), FLog(Log) {}
@@ -81,18 +87,18 @@ public:
     TFakeXConnection& operator=(const TFakeXConnection&) = delete;
     ~TFakeXConnection() override
     {
-        for (const TXCookie Cookie : FPending)
-            FLog.Unsent.push_back(Name(Cookie));
+        for (const unsigned Id : FPending)
+            FLog.Unsent.push_back(Name(Id));
         FLog.Locked = FServer.Locked;
     }
 
-    TXCookie QueryExtension(TXExtension Extension) override
+    TXQueryExtensionCookie QueryExtension(TXExtension Extension) override
     {
-        return Send(Extension == TXExtension::xeXkb ? "QueryExtension(XKEYBOARD)" : "QueryExtension(XTEST)");
+        return {Send(Extension == TXExtension::xeXkb ? "QueryExtension(XKEYBOARD)" : "QueryExtension(XTEST)")};
     }
-    TXReply<bool> QueryExtensionReply(TXCookie Cookie) override
+    TXReply<bool> QueryExtensionReply(TXQueryExtensionCookie Cookie) override
     {
-        if (Name(Cookie) == "QueryExtension(XKEYBOARD)")
+        if (Name(Cookie.Id) == "QueryExtension(XKEYBOARD)")
             return Reply(Cookie, FServer.Xkb);
         if (!FServer.XTestLoads) {
             TXReply<bool> NotLoaded;
@@ -102,8 +108,8 @@ public:
         }
         return Reply(Cookie, FServer.XTest);
     }
-    TXCookie GetKeyboardMapping() override { return Send("GetKeyboardMapping"); }
-    TXReply<TKeyboardMapping> GetKeyboardMappingReply(TXCookie Cookie) override
+    TXGetKeyboardMappingCookie GetKeyboardMapping() override { return {Send("GetKeyboardMapping")}; }
+    TXReply<TKeyboardMapping> GetKeyboardMappingReply(TXGetKeyboardMappingCookie Cookie) override
     {
         // Two keysyms a key, the keys from 8 to 255 as a server has them.
         TKeyboardMapping Map{8, 2, std::vector<std::uint32_t>(std::size_t{2} * 248, 0)};
@@ -112,8 +118,8 @@ public:
                 Key.Keysym;
         return Reply(Cookie, Map);
     }
-    TXCookie GetModifierMapping() override { return Send("GetModifierMapping"); }
-    TXReply<TModifierMapping> GetModifierMappingReply(TXCookie Cookie) override
+    TXGetModifierMappingCookie GetModifierMapping() override { return {Send("GetModifierMapping")}; }
+    TXReply<TModifierMapping> GetModifierMappingReply(TXGetModifierMappingCookie Cookie) override
     {
         // Three keys a modifier, in the order of the keycodes.
         TModifierMapping Map{3, std::vector<std::uint8_t>(24, 0)};
@@ -127,54 +133,57 @@ public:
         }
         return Reply(Cookie, Map);
     }
-    TXCookie QueryPointer() override { return Send("QueryPointer"); }
-    TXReply<unsigned> QueryPointerReply(TXCookie Cookie) override
+    TXQueryPointerCookie QueryPointer() override { return {Send("QueryPointer")}; }
+    TXReply<unsigned> QueryPointerReply(TXQueryPointerCookie Cookie) override
     {
         unsigned InEffect = FServer.Locked;
         for (const unsigned Keycode : FServer.Down)
             InEffect |= ModifiersOf(Keycode);
         return Reply(Cookie, InEffect);
     }
-    TXCookie QueryKeymap() override { return Send("QueryKeymap"); }
-    TXReply<TKeysDown> QueryKeymapReply(TXCookie Cookie) override
+    TXQueryKeymapCookie QueryKeymap() override { return {Send("QueryKeymap")}; }
+    TXReply<TKeysDown> QueryKeymapReply(TXQueryKeymapCookie Cookie) override
     {
         TKeysDown Keys{};
         for (const unsigned Keycode : FServer.Down)
             Keys.at(Keycode / 8) |= static_cast<std::uint8_t>(1U << (Keycode % 8));
         return Reply(Cookie, Keys);
     }
-    TXCookie XkbUseExtension() override { return Send("XkbUseExtension"); }
-    TXReply<bool> XkbUseExtensionReply(TXCookie Cookie) override { return Reply(Cookie, FServer.XkbUsable); }
-    TXCookie XkbGetState() override { return Send("XkbGetState"); }
-    TXReply<unsigned> XkbGetStateReply(TXCookie Cookie) override
+    TXkbUseExtensionCookie XkbUseExtension() override { return {Send("XkbUseExtension")}; }
+    TXReply<bool> XkbUseExtensionReply(TXkbUseExtensionCookie Cookie) override
+    {
+        return Reply(Cookie, FServer.XkbUsable);
+    }
+    TXkbGetStateCookie XkbGetState() override { return {Send("XkbGetState")}; }
+    TXReply<unsigned> XkbGetStateReply(TXkbGetStateCookie Cookie) override
     {
         return FServer.XkbUsable ? Reply(Cookie, FServer.Locked) : Refused<unsigned>(Cookie, BadAccess);
     }
-    TXCookie XkbLatchLockState(unsigned AffectModLocks, unsigned ModLocks) override
+    TXVoidCookie XkbLatchLockState(unsigned AffectModLocks, unsigned ModLocks) override
     {
-        const TXCookie Cookie =
-            Send("XkbLatchLockState(" + std::to_string(AffectModLocks) + "," + std::to_string(ModLocks) + ")");
-        if (!Fails(Name(Cookie)) && FServer.XkbUsable)
+        const TXVoidCookie Cookie = {
+            Send("XkbLatchLockState(" + std::to_string(AffectModLocks) + "," + std::to_string(ModLocks) + ")")};
+        if (!Fails(Name(Cookie.Id)) && FServer.XkbUsable)
             FServer.Locked = (FServer.Locked & ~AffectModLocks) | (ModLocks & AffectModLocks);
         return Cookie;
     }
-    TXCookie GrabServer() override
+    TXVoidCookie GrabServer() override
     {
         if (FServer.LockedByAnotherRun)
             FServer.Locked = *FServer.LockedByAnotherRun;
-        return Send("GrabServer");
+        return {Send("GrabServer")};
     }
-    TXCookie XTestStroke(unsigned Keycode) override
+    TXVoidCookie XTestStroke(unsigned Keycode) override
     {
-        const TXCookie Cookie = Send("XTestStroke(" + std::to_string(Keycode) + ")");
+        const TXVoidCookie Cookie = {Send("XTestStroke(" + std::to_string(Keycode) + ")")};
         // A stroke toggles the locks its key is bound to.
-        if (!Fails(Name(Cookie)) && FServer.StrokeTakesEffect)
+        if (!Fails(Name(Cookie.Id)) && FServer.StrokeTakesEffect)
             FServer.Locked ^= ModifiersOf(Keycode);
         return Cookie;
     }
-    TXReply<TXDone> Check(TXCookie Cookie) override
+    TXReply<TXDone> Check(TXVoidCookie Cookie) override
     {
-        if (Name(Cookie).rfind("XkbLatchLockState", 0) == 0 && !FServer.XkbUsable)
+        if (Name(Cookie.Id).rfind("XkbLatchLockState", 0) == 0 && !FServer.XkbUsable)
             return Refused<TXDone>(Cookie, BadAccess);
         return Reply(Cookie, TXDone{});
     }
@@ -185,40 +194,42 @@ private:
         const auto Found = FServer.ModifierMap.find(Keycode);
         return Found != FServer.ModifierMap.end() ? Found->second : 0;
     }
-    TXCookie Send(const std::string& Request)
+    /// Queues Request: the number its cookie carries, its place in FSent
+    /// from 1 on.
+    unsigned Send(const std::string& Request)
     {
         FSent.push_back(Request);
-        const auto Cookie = static_cast<TXCookie>(FSent.size());
-        FPending.push_back(Cookie);
-        return Cookie;
+        const auto Id = static_cast<unsigned>(FSent.size());
+        FPending.push_back(Id);
+        return Id;
     }
-    const std::string& Name(TXCookie Cookie) const { return FSent.at(Cookie - 1); }
+    const std::string& Name(unsigned Id) const { return FSent.at(Id - 1); }
     bool Fails(const std::string& Request) const
     {
         return !FServer.Fail.empty() && (Request == FServer.Fail || Request.rfind(FServer.Fail + "(", 0) == 0);
     }
-    /// A wait for Cookie's answer: where it has not gone out yet, everything
-    /// queued goes out with it, and that is one round trip.
-    void Wait(TXCookie Cookie)
+    /// A wait for the answer to request Id: where it has not gone out yet,
+    /// everything queued goes out with it, and that is one round trip.
+    void Wait(unsigned Id)
     {
-        if (std::find(FPending.begin(), FPending.end(), Cookie) == FPending.end())
+        if (std::find(FPending.begin(), FPending.end(), Id) == FPending.end())
             return;
         TCalls Trip;
-        for (const TXCookie Queued : FPending)
+        for (const unsigned Queued : FPending)
             Trip.push_back(Name(Queued));
         std::sort(Trip.begin(), Trip.end());
         FLog.RoundTrips.push_back(Trip);
         FPending.clear();
     }
-    template <class T> TXReply<T> Refused(TXCookie Cookie, unsigned Code)
+    template <class T, class TRequest> TXReply<T> Refused(TXCookie<TRequest> Cookie, unsigned Code)
     {
-        Wait(Cookie);
+        Wait(Cookie.Id);
         return {T{}, TXFailure::xfRefused, Code, {}};
     }
-    template <class T> TXReply<T> Reply(TXCookie Cookie, T Value)
+    template <class T, class TRequest> TXReply<T> Reply(TXCookie<TRequest> Cookie, T Value)
     {
-        Wait(Cookie);
-        if (Fails(Name(Cookie)))
+        Wait(Cookie.Id);
+        if (Fails(Name(Cookie.Id)))
             return {T{}, FServer.FailAs, FServer.FailAs == TXFailure::xfRefused ? FServer.FailCode : 0, {}};
         return {std::move(Value), TXFailure::xfNone, 0, {}};
     }
@@ -226,7 +237,7 @@ private:
     TServer FServer;
     TLog& FLog;
     TCalls FSent;
-    std::vector<TXCookie> FPending;
+    std::vector<unsigned> FPending;
 };
 
 /// The server with the locks in Locked, and the keys in Down held down.

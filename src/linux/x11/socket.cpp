@@ -10,16 +10,13 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <unistd.h>
 
 namespace {
-
-// The first TCP port, that of display 0.
-constexpr int XTcpPort = 6000;
 
 [[noreturn]] void CannotConnect(const std::string& DisplayName, int Error, const TXDeadline& Deadline)
 {
@@ -29,45 +26,42 @@ constexpr int XTcpPort = 6000;
     throw XOpenError(DisplayName, SystemErrorText(Error));
 }
 
-/// A connected socket of the given kind, or -1 with errno set. A connect()
-/// that waits (a full backlog, a host that does not answer) gives up by
-/// itself where the bound ends.
-int ConnectSocket(int Family, int Protocol, const sockaddr* Address, socklen_t Length, TXDeadline& Deadline)
+/// A socket of the given kind connected to Address, in Connected: 0, or the
+/// errno value. A connect() that waits (a full backlog, a host that does not
+/// answer) gives up by itself where the bound ends.
+int ConnectSocket(int Family, int Protocol, const sockaddr* Address, socklen_t Length, TXDeadline& Deadline,
+                  TFd& Connected)
 {
     const auto Left = std::chrono::duration_cast<std::chrono::microseconds>(Deadline.Left());
-    if (Left.count() == 0) {
-        errno = ETIMEDOUT;
-        return -1;
+    if (Left.count() == 0)
+        return ETIMEDOUT;
+    TFd Fd(AboveStandardStreams(socket(Family, SOCK_STREAM | SOCK_CLOEXEC, Protocol)));
+    if (!Fd)
+        return errno;
+    Deadline.Watch(Fd.Get());
+    if (const int Error = ConnectWithin(Fd.Get(), Address, Length, Left); Error != 0) {
+        // Unwatched before Fd closes it: the number may be another's afterwards.
+        Deadline.Watch(-1);
+        return Error;
     }
-    const int Fd = AboveStandardStreams(socket(Family, SOCK_STREAM | SOCK_CLOEXEC, Protocol));
-    if (Fd < 0)
-        return -1;
-    Deadline.Watch(Fd);
-    const int Error = ConnectWithin(Fd, Address, Length, Left);
-    if (Error == 0)
-        return Fd;
-    Deadline.Watch(-1);
-    close(Fd);
-    errno = Error;
-    return -1;
+    Connected = std::move(Fd);
+    return 0;
 }
 
 // The local server's socket: Linux's abstract one first, as libxcb tries it,
 // then the one in the file system, which a client in another network
 // namespace (a container sharing /tmp/.X11-unix) reaches alone.
-// -1 with errno set where neither can be reached.
-int ConnectLocal(int Display, TXDeadline& Deadline)
+// In Connected: 0, or the errno value where neither can be reached.
+int ConnectLocal(int Display, TXDeadline& Deadline, TFd& Connected)
 {
     socklen_t Length = 0;
     sockaddr_un Address = XLocalSocketAddress(Display, true, Length);
-    int Fd = ConnectSocket(AF_UNIX, 0, reinterpret_cast<const sockaddr*>(&Address), Length, Deadline);
-    if (Fd >= 0)
-        return Fd;
-    if (errno == ENOENT || errno == ECONNREFUSED) {
-        Address = XLocalSocketAddress(Display, false, Length);
-        Fd = ConnectSocket(AF_UNIX, 0, reinterpret_cast<const sockaddr*>(&Address), Length, Deadline);
-    }
-    return Fd;
+    const int Error =
+        ConnectSocket(AF_UNIX, 0, reinterpret_cast<const sockaddr*>(&Address), Length, Deadline, Connected);
+    if (Error != ENOENT && Error != ECONNREFUSED)
+        return Error;
+    Address = XLocalSocketAddress(Display, false, Length);
+    return ConnectSocket(AF_UNIX, 0, reinterpret_cast<const sockaddr*>(&Address), Length, Deadline, Connected);
 }
 
 struct TFreeAddresses {
@@ -91,7 +85,14 @@ struct TNameLookup {
 TAddresses LookUpName(const std::string& DisplayName, const std::string& Host, const std::string& Port,
                       const TXDeadline& Deadline, int& Result)
 {
-    // Kept until the process ends, on purpose.
+    // Leaked on purpose, so owned by nothing: gai_cancel() cannot stop a
+    // lookup already running, and where the run gives up at the bound the C
+    // library's thread may go on reading Host and Port and writing Request
+    // until the process ends; freed with the connection, that memory would be
+    // written after it was freed. It holds no descriptor, connection or
+    // timer (the addresses found go to TAddresses). One serves the run: a
+    // lookup given up on ends the run, so the next starts only after the
+    // last has finished.
     // NOLINTNEXTLINE(cppcoreguidelines-owning-memory,cppcoreguidelines-avoid-non-const-global-variables)
     static TNameLookup& LookUp = *new TNameLookup;
     LookUp.Host = Host;
@@ -146,20 +147,19 @@ TAddresses Loopback(const std::string& Port)
     return TAddresses(getaddrinfo(nullptr, Port.c_str(), &Hints, &Found) == 0 ? Found : nullptr);
 }
 
-/// A socket connected to the first of Found that takes the connection, or
-/// -1 with errno set.
-int ConnectFirst(const addrinfo* Found, TXDeadline& Deadline)
+/// A socket connected to the first of Found that takes the connection, in
+/// Connected: 0, or the errno value of the last that did not.
+int ConnectFirst(const addrinfo* Found, TXDeadline& Deadline, TFd& Connected)
 {
-    int Fd = -1;
-    errno = ECONNREFUSED;
-    for (const addrinfo* A = Found; A != nullptr && Fd < 0 && !Deadline.Passed(); A = A->ai_next)
-        Fd = ConnectSocket(A->ai_family, A->ai_protocol, A->ai_addr, A->ai_addrlen, Deadline);
-    if (Fd >= 0) {
+    int Error = ECONNREFUSED;
+    for (const addrinfo* A = Found; A != nullptr && Error != 0 && !Deadline.Passed(); A = A->ai_next)
+        Error = ConnectSocket(A->ai_family, A->ai_protocol, A->ai_addr, A->ai_addrlen, Deadline, Connected);
+    if (Error == 0) {
         // Each request is small and waited for: no delay for coalescing.
         const int On = 1;
-        setsockopt(Fd, IPPROTO_TCP, TCP_NODELAY, &On, sizeof On);
+        setsockopt(Connected.Get(), IPPROTO_TCP, TCP_NODELAY, &On, sizeof On);
     }
-    return Fd;
+    return Error;
 }
 
 }  // namespace
@@ -177,30 +177,29 @@ sockaddr_un XLocalSocketAddress(int Display, bool bAbstract, socklen_t& Length)
     return Address;
 }
 
-int OpenXSocket(const std::string& DisplayName, const TXDisplayName& Where, TXDeadline& Deadline)
+TFd OpenXSocket(const std::string& DisplayName, const TXDisplayName& Where, TXDeadline& Deadline)
 {
-    const std::string Port = std::to_string(XTcpPort + Where.Display);
-    int Error = 0;
+    // Summed in long: a local display's number may be as large as INT_MAX.
+    const std::string Port = std::to_string(long{XTcpPort} + Where.Display);
+    TFd Fd;
     if (Where.Transport == TXTransport::xtTcp) {
+        int Error = 0;
         const TAddresses Found = Resolve(DisplayName, Where.Host, Where.bIPv6, Port, Deadline, Error);
         if (!Found)
             throw XOpenError(DisplayName, Utf8ToText(gai_strerror(Error)));
-        const int Fd = ConnectFirst(Found.get(), Deadline);
-        if (Fd < 0)
-            CannotConnect(DisplayName, errno, Deadline);
+        if (const int NotConnected = ConnectFirst(Found.get(), Deadline, Fd); NotConnected != 0)
+            CannotConnect(DisplayName, NotConnected, Deadline);
         return Fd;
     }
-    int Fd = ConnectLocal(Where.Display, Deadline);
-    if (Fd >= 0)
+    const int Error = ConnectLocal(Where.Display, Deadline, Fd);
+    if (Error == 0)
         return Fd;
-    Error = errno;
     // Where the local socket cannot be reached, libxcb tries TCP to
     // localhost for a name without host or protocol; the local socket's
     // error stays the one reported.
     if (Where.bTcpFallback && !Deadline.Passed()) {
         if (const TAddresses Found = Loopback(Port)) {
-            Fd = ConnectFirst(Found.get(), Deadline);
-            if (Fd >= 0)
+            if (ConnectFirst(Found.get(), Deadline, Fd) == 0)
                 return Fd;
         }
     }

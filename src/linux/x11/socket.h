@@ -3,6 +3,7 @@
 // name is looked up within the bound as well.
 #pragma once
 
+#include "fd_io.h"
 #include "x11/display_name.h"
 
 #include <string>
@@ -22,4 +23,4 @@ sockaddr_un XLocalSocketAddress(int Display, bool bAbstract, socklen_t& Length);
 /// streams and watched by Deadline from its start. Raises EKeyboardError for
 /// the display DisplayName saying why it cannot be reached, or which step
 /// (the name lookup, connect) ran out of time.
-int OpenXSocket(const std::string& DisplayName, const TXDisplayName& Where, TXDeadline& Deadline);
+TFd OpenXSocket(const std::string& DisplayName, const TXDisplayName& Where, TXDeadline& Deadline);

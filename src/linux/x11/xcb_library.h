@@ -2,7 +2,9 @@
 // linked, they would be loaded at every start-up, the Wayland and console runs
 // and the usage text included, which reach no X server. libxcb, libxcb-xkb and
 // libXau are loaded together, before the first step of the connection;
-// libxcb-xtest later still, only where a key is struck.
+// libxcb-xtest later still, only where XKB cannot switch the key: by the XTEST
+// query made behind the server grab, before the state read under the grab
+// says whether a stroke is still needed.
 #pragma once
 
 #include "x11/xcb_xkb.h"

@@ -1,7 +1,7 @@
 // The setup bytes the program speaks itself when a server has refused the
-// connection: its request, with the padding servers insist on, and the
-// reason read out of each kind of reply.
-#include "x11/setup.h"
+// connection and is asked for its reason: the request, with the padding
+// servers insist on, and the reason read out of each kind of reply.
+#include "x11/refusal.h"
 
 #include <gtest/gtest.h>
 

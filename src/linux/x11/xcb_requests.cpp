@@ -1,13 +1,11 @@
-// The X requests of the X11 keyboard, made through libxcb, libxcb-xkb and
-// libxcb-xtest: the core protocol's maps and state, and of XKB only its state
-// and the lock, never the keyboard description.
+// The X requests of the X11 keyboard (TXConnection), made through libxcb,
+// libxcb-xkb and libxcb-xtest on a display that x11/open_display.* opened: the
+// core protocol's maps and state, and of XKB only its state and the lock,
+// never the keyboard description.
 #include "x11/connection.h"
 
-#include "ascii_text.h"
-#include "keyboard_error.h"
-#include "utf8.h"
-#include "x11/connect_xcb.h"
 #include "x11/deadline.h"
+#include "x11/open_display.h"
 #include "x11/xcb_library.h"
 
 #include <algorithm>
@@ -36,36 +34,29 @@ template <class T> TXReply<T> Answer(T Value)
     return Reply;
 }
 
+/// The requests through libxcb on one open display, which goes with it.
 class TXcbConnection final : public TXConnection {
 public:
-    TXcbConnection(const TXcbLibrary& Xcb, xcb_connection_t* Connection, xcb_window_t Root,
-                   std::unique_ptr<TXDeadline> Deadline)
+    TXcbConnection(const TXcbLibrary& Xcb, TXOpenDisplay Display)
         : FXcb(Xcb),
-          FC(Connection),
-          FRoot(Root),
-          FDeadline(std::move(Deadline))
+          FDisplay(std::move(Display)),
+          FC(FDisplay.Connection.get()),
+          FRoot(FDisplay.Root)
     {
         const xcb_setup_t* Setup = FXcb.GetSetup(FC);
         FMinKeycode = Setup->min_keycode;
         FMaxKeycode = Setup->max_keycode;
     }
-    TXcbConnection(const TXcbConnection&) = delete;
-    TXcbConnection& operator=(const TXcbConnection&) = delete;
-    ~TXcbConnection() override
-    {
-        FDeadline.reset();
-        FXcb.Disconnect(FC);
-    }
 
-    TXCookie QueryExtension(TXExtension Extension) override
+    TXQueryExtensionCookie QueryExtension(TXExtension Extension) override
     {
         if (xcb_extension_t* Id = IdOf(Extension))
             FXcb.PrefetchExtensionData(FC, Id);
-        return static_cast<TXCookie>(Extension);
+        return {static_cast<unsigned>(Extension)};
     }
-    TXReply<bool> QueryExtensionReply(TXCookie Cookie) override
+    TXReply<bool> QueryExtensionReply(TXQueryExtensionCookie Cookie) override
     {
-        xcb_extension_t* Id = IdOf(static_cast<TXExtension>(Cookie));
+        xcb_extension_t* Id = IdOf(static_cast<TXExtension>(Cookie.Id));
         if (Id == nullptr) {
             TXReply<bool> Reply;
             Reply.Failure = TXFailure::xfNoLibrary;
@@ -78,43 +69,43 @@ public:
         return Answer(Reply->present != 0);
     }
 
-    TXCookie XkbUseExtension() override
+    TXkbUseExtensionCookie XkbUseExtension() override
     {
-        return FXcb.XkbUseExtension(FC, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION).sequence;
+        return {FXcb.XkbUseExtension(FC, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION).sequence};
     }
-    TXReply<bool> XkbUseExtensionReply(TXCookie Cookie) override
+    TXReply<bool> XkbUseExtensionReply(TXkbUseExtensionCookie Cookie) override
     {
         return Await(FXcb.XkbUseExtensionReply, Cookie,
                      [](const xcb_xkb_use_extension_reply_t& Reply) { return Reply.supported != 0; });
     }
 
-    TXCookie XkbGetState() override { return FXcb.XkbGetState(FC, XCB_XKB_ID_USE_CORE_KBD).sequence; }
-    TXReply<unsigned> XkbGetStateReply(TXCookie Cookie) override
+    TXkbGetStateCookie XkbGetState() override { return {FXcb.XkbGetState(FC, XCB_XKB_ID_USE_CORE_KBD).sequence}; }
+    TXReply<unsigned> XkbGetStateReply(TXkbGetStateCookie Cookie) override
     {
         return Await(FXcb.XkbGetStateReply, Cookie,
                      [](const xcb_xkb_get_state_reply_t& Reply) { return unsigned{Reply.lockedMods}; });
     }
 
-    TXCookie XkbLatchLockState(unsigned AffectModLocks, unsigned ModLocks) override
+    TXVoidCookie XkbLatchLockState(unsigned AffectModLocks, unsigned ModLocks) override
     {
         const xcb_void_cookie_t Cookie =
             FXcb.XkbLatchLockStateChecked(FC, XCB_XKB_ID_USE_CORE_KBD, static_cast<std::uint8_t>(AffectModLocks),
                                           static_cast<std::uint8_t>(ModLocks), 0, 0, 0, 0, 0);
-        return Cookie.sequence;
+        return {Cookie.sequence};
     }
 
-    TXCookie GrabServer() override { return FXcb.GrabServer(FC).sequence; }
+    TXVoidCookie GrabServer() override { return {FXcb.GrabServer(FC).sequence}; }
 
-    TXCookie QueryPointer() override { return FXcb.QueryPointer(FC, FRoot).sequence; }
-    TXReply<unsigned> QueryPointerReply(TXCookie Cookie) override
+    TXQueryPointerCookie QueryPointer() override { return {FXcb.QueryPointer(FC, FRoot).sequence}; }
+    TXReply<unsigned> QueryPointerReply(TXQueryPointerCookie Cookie) override
     {
         // The button bits above the eight modifiers are not wanted.
         return Await(FXcb.QueryPointerReply, Cookie,
                      [](const xcb_query_pointer_reply_t& Reply) { return Reply.mask & 0xFFU; });
     }
 
-    TXCookie QueryKeymap() override { return FXcb.QueryKeymap(FC).sequence; }
-    TXReply<TKeysDown> QueryKeymapReply(TXCookie Cookie) override
+    TXQueryKeymapCookie QueryKeymap() override { return {FXcb.QueryKeymap(FC).sequence}; }
+    TXReply<TKeysDown> QueryKeymapReply(TXQueryKeymapCookie Cookie) override
     {
         return Await(FXcb.QueryKeymapReply, Cookie, [](const xcb_query_keymap_reply_t& Reply) {
             TKeysDown Keys{};
@@ -123,12 +114,12 @@ public:
         });
     }
 
-    TXCookie GetKeyboardMapping() override
+    TXGetKeyboardMappingCookie GetKeyboardMapping() override
     {
-        return FXcb.GetKeyboardMapping(FC, FMinKeycode, static_cast<std::uint8_t>(FMaxKeycode - FMinKeycode + 1))
-            .sequence;
+        return {FXcb.GetKeyboardMapping(FC, FMinKeycode, static_cast<std::uint8_t>(FMaxKeycode - FMinKeycode + 1))
+                    .sequence};
     }
-    TXReply<TKeyboardMapping> GetKeyboardMappingReply(TXCookie Cookie) override
+    TXReply<TKeyboardMapping> GetKeyboardMappingReply(TXGetKeyboardMappingCookie Cookie) override
     {
         return Await(FXcb.GetKeyboardMappingReply, Cookie, [this](const xcb_get_keyboard_mapping_reply_t& Reply) {
             const xcb_keysym_t* Keysyms = FXcb.GetKeyboardMappingKeysyms(&Reply);
@@ -137,8 +128,8 @@ public:
         });
     }
 
-    TXCookie GetModifierMapping() override { return FXcb.GetModifierMapping(FC).sequence; }
-    TXReply<TModifierMapping> GetModifierMappingReply(TXCookie Cookie) override
+    TXGetModifierMappingCookie GetModifierMapping() override { return {FXcb.GetModifierMapping(FC).sequence}; }
+    TXReply<TModifierMapping> GetModifierMappingReply(TXGetModifierMappingCookie Cookie) override
     {
         return Await(FXcb.GetModifierMappingReply, Cookie, [this](const xcb_get_modifier_mapping_reply_t& Reply) {
             const xcb_keycode_t* Keycodes = FXcb.GetModifierMappingKeycodes(&Reply);
@@ -150,32 +141,34 @@ public:
     // What libxcb has queued goes out first, so that the press and the
     // release start an empty buffer and leave it in one write, with whatever
     // is queued after them.
-    TXCookie XTestStroke(unsigned Keycode) override
+    TXVoidCookie XTestStroke(unsigned Keycode) override
     {
         FXcb.Flush(FC);
         const auto Key = static_cast<std::uint8_t>(Keycode);
-        const TXCookie Press = FakeInput(XCB_KEY_PRESS, Key);
-        const TXCookie Release = FakeInput(XCB_KEY_RELEASE, Key);
+        const unsigned Press = FakeInput(XCB_KEY_PRESS, Key);
+        const unsigned Release = FakeInput(XCB_KEY_RELEASE, Key);
         FStrokePresses.emplace_back(Release, Press);
-        return Release;
+        return {Release};
     }
 
-    TXReply<TXDone> Check(TXCookie Cookie) override
+    TXReply<TXDone> Check(TXVoidCookie Cookie) override
     {
         // A stroke's press is checked with its release.
         for (const auto& [Release, Press] : FStrokePresses) {
-            if (Release == Cookie) {
+            if (Release == Cookie.Id) {
                 if (TXReply<TXDone> Pressed = CheckOne(Press); Pressed.Failure != TXFailure::xfNone)
                     return Pressed;
             }
         }
-        return CheckOne(Cookie);
+        return CheckOne(Cookie.Id);
     }
 
 private:
-    TXReply<TXDone> CheckOne(TXCookie Cookie)
+    /// The outcome of the request without a reply whose sequence number is
+    /// Sequence.
+    TXReply<TXDone> CheckOne(unsigned Sequence)
     {
-        xcb_generic_error_t* Error = FXcb.RequestCheck(FC, {Cookie});
+        xcb_generic_error_t* Error = FXcb.RequestCheck(FC, {Sequence});
         if (Error != nullptr || FXcb.ConnectionHasError(FC) != 0)
             return Failed<TXDone>(Error);
         return {};
@@ -191,21 +184,21 @@ private:
     }
 
     /// XTest's press or release of Key, once QueryExtension has loaded
-    /// libxcb-xtest and found the extension.
-    TXCookie FakeInput(std::uint8_t Type, std::uint8_t Key) const
+    /// libxcb-xtest and found the extension: its sequence number.
+    unsigned FakeInput(std::uint8_t Type, std::uint8_t Key) const
     {
         return FXTest->FakeInputChecked(FC, Type, Key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0).sequence;
     }
 
     /// The reply to Cookie, fetched by libxcb's ReplyOf for its request and
     /// turned into the answer by Make; a failure where none came.
-    template <class TCookieOf, class TRaw, class TMake>
-    auto Await(TRaw* (*ReplyOf)(xcb_connection_t*, TCookieOf, xcb_generic_error_t**), TXCookie Cookie, TMake Make)
-        -> TXReply<decltype(Make(std::declval<const TRaw&>()))>
+    template <class TCookieOf, class TRaw, class TRequest, class TMake>
+    auto Await(TRaw* (*ReplyOf)(xcb_connection_t*, TCookieOf, xcb_generic_error_t**), TXCookie<TRequest> Cookie,
+               TMake Make) -> TXReply<decltype(Make(std::declval<const TRaw&>()))>
     {
         using TValue = decltype(Make(std::declval<const TRaw&>()));
         xcb_generic_error_t* Error = nullptr;
-        const TOwned<TRaw> Reply(ReplyOf(FC, TCookieOf{Cookie}, &Error));
+        const TOwned<TRaw> Reply(ReplyOf(FC, TCookieOf{Cookie.Id}, &Error));
         if (!Reply)
             return Failed<TValue>(Error);
         return Answer(Make(*Reply));
@@ -221,18 +214,18 @@ private:
             Reply.Failure = TXFailure::xfRefused;
             Reply.ErrorCode = Owned->error_code;
         } else {
-            Reply.Failure = FDeadline->Passed() ? TXFailure::xfTimedOut : TXFailure::xfLost;
+            Reply.Failure = FDisplay.Deadline->Passed() ? TXFailure::xfTimedOut : TXFailure::xfLost;
         }
         return Reply;
     }
 
     const TXcbLibrary& FXcb;
+    TXOpenDisplay FDisplay;  // closed with this connection, which also ends a server grab
     xcb_connection_t* FC;
     xcb_window_t FRoot;
-    std::unique_ptr<TXDeadline> FDeadline;
     const TXTestLibrary* FXTest = nullptr;
     std::string FXTestFailure;
-    std::vector<std::pair<TXCookie, TXCookie>> FStrokePresses;  // each stroke's release, and its press
+    std::vector<std::pair<unsigned, unsigned>> FStrokePresses;  // each stroke's release, and its press
     std::uint8_t FMinKeycode = 0;
     std::uint8_t FMaxKeycode = 0;
 };
@@ -241,20 +234,5 @@ private:
 
 std::unique_ptr<TXConnection> OpenXConnection(const std::string& Name)
 {
-    // The libraries first, before the bound starts: loading them is no part
-    // of the conversation with the server.
-    const TXcbLibrary& Library = Xcb();
-    int Screen = 0;
-    auto Deadline = std::make_unique<TXDeadline>();
-    xcb_connection_t* Connection = ConnectXcb(Name, Screen, *Deadline);
-    xcb_screen_iterator_t Roots = Library.SetupRootsIterator(Library.GetSetup(Connection));
-    for (int I = 0; I < Screen && Roots.rem > 0; ++I)
-        Library.ScreenNext(&Roots);
-    if (Roots.rem <= 0) {
-        Deadline.reset();
-        Library.Disconnect(Connection);
-        throw EKeyboardError(u"The X display " + Utf8ToText(Name) + u" has no screen " +
-                             AsciiToText(std::to_string(Screen)));
-    }
-    return std::make_unique<TXcbConnection>(Library, Connection, Roots.data->root, std::move(Deadline));
+    return std::make_unique<TXcbConnection>(Xcb(), OpenXDisplay(Name));
 }

@@ -1,10 +1,11 @@
-#include "x11/connect_xcb.h"
+#include "x11/open_display.h"
 
+#include "ascii_text.h"
+#include "fd_io.h"
 #include "keyboard_error.h"
 #include "utf8.h"
 #include "x11/authority.h"
 #include "x11/connection.h"
-#include "x11/deadline.h"
 #include "x11/display_name.h"
 #include "x11/error.h"
 #include "x11/refusal.h"
@@ -22,23 +23,23 @@ namespace {
 /// libxcb opens no file in the meantime that could take its place.
 class TQuietStdErr {
 public:
+    // The copy is made above the standard streams, as every descriptor of
+    // the program's own is.
     TQuietStdErr() : FSaved(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1))
     {
-        if (FSaved >= 0)
+        if (FSaved)
             close(STDERR_FILENO);
     }
     TQuietStdErr(const TQuietStdErr&) = delete;
     TQuietStdErr& operator=(const TQuietStdErr&) = delete;
     ~TQuietStdErr()
     {
-        if (FSaved >= 0) {
-            dup2(FSaved, STDERR_FILENO);
-            close(FSaved);
-        }
+        if (FSaved)
+            dup2(FSaved.Get(), STDERR_FILENO);
     }
 
 private:
-    int FSaved;
+    TFd FSaved;
 };
 
 /// The cookie for the server at the other end of Fd, from the authority file's bytes.
@@ -56,18 +57,18 @@ std::optional<TXAuthCookie> CookieFor(int Fd, std::string_view File, int Display
     return FindXAuthCookie(File, XAuthAddress(Peer, Host), Display);
 }
 
-}  // namespace
-
-xcb_connection_t* ConnectXcb(const std::string& Name, int& Screen, TXDeadline& Deadline)
+/// libxcb's connection to the X display Name, set up within Deadline, which
+/// then watches its socket; Screen is the screen the name gives.
+TXcbConnectionPtr Connect(const std::string& Name, int& Screen, TXDeadline& Deadline)
 {
     TXDisplayName Where;
     if (!ParseXDisplayName(Name, Where))
         throw XOpenError(Name, u"not a display name");
     Screen = Where.Screen;
     const std::string File = ReadXAuthority(Name, Deadline);
-    const int Fd = OpenXSocket(Name, Where, Deadline);
+    TFd Fd = OpenXSocket(Name, Where, Deadline);
     // libxcb takes the cookie's bytes as char*.
-    std::optional<TXAuthCookie> Cookie = CookieFor(Fd, File, Where.Display);
+    std::optional<TXAuthCookie> Cookie = CookieFor(Fd.Get(), File, Where.Display);
     xcb_auth_info_t Auth{};
     if (Cookie) {
         Auth.namelen = static_cast<int>(Cookie->Name.size());
@@ -76,16 +77,17 @@ xcb_connection_t* ConnectXcb(const std::string& Name, int& Screen, TXDeadline& D
         Auth.data = Cookie->Data.data();
     }
     const TXcbLibrary& Library = Xcb();
-    xcb_connection_t* Connection = nullptr;
+    TXcbConnectionPtr Connection;
     {
         const TQuietStdErr Quiet;
-        Connection = Library.ConnectToFd(Fd, Cookie ? &Auth : nullptr);
+        // libxcb owns the socket from here on, and closes it.
+        Connection.reset(Library.ConnectToFd(Fd.Release(), Cookie ? &Auth : nullptr));
     }
-    if (Library.ConnectionHasError(Connection) == 0)
+    if (Library.ConnectionHasError(Connection.get()) == 0)
         return Connection;
     // A failed setup has closed the socket already.
     Deadline.Watch(-1);
-    Library.Disconnect(Connection);
+    Connection.reset();
     std::string Reason;
     if (!Deadline.Passed()) {
         try {
@@ -99,4 +101,30 @@ xcb_connection_t* ConnectXcb(const std::string& Name, int& Screen, TXDeadline& D
     if (!Reason.empty())
         throw EKeyboardError(u"The X display " + Utf8ToText(Name) + u" refused the connection: " + Utf8ToText(Reason));
     throw XRequestError(Name, "the connection setup", TXFailure::xfLost, 0);
+}
+
+}  // namespace
+
+void TXcbDisconnect::operator()(xcb_connection_t* Connection) const { Xcb().Disconnect(Connection); }
+
+TXOpenDisplay OpenXDisplay(const std::string& Name)
+{
+    // The libraries first, before the bound starts: loading them is no part
+    // of the conversation with the server.
+    const TXcbLibrary& Library = Xcb();
+    // Filled in member by member, so that a failure on the way takes the
+    // bound away before the connection, as the display's own end does.
+    TXOpenDisplay Display;
+    Display.Deadline = std::make_unique<TXDeadline>(Name);
+    int Screen = 0;
+    Display.Connection = Connect(Name, Screen, *Display.Deadline);
+    xcb_screen_iterator_t Roots = Library.SetupRootsIterator(Library.GetSetup(Display.Connection.get()));
+    for (int I = 0; I < Screen && Roots.rem > 0; ++I)
+        Library.ScreenNext(&Roots);
+    if (Roots.rem <= 0) {
+        throw EKeyboardError(u"The X display " + Utf8ToText(Name) + u" has no screen " +
+                             AsciiToText(std::to_string(Screen)));
+    }
+    Display.Root = Roots.data->root;
+    return Display;
 }
