@@ -1,5 +1,5 @@
 // The console keyboard's system calls: the keyboard ioctls of linux/kd.h.
-#include "console/keyboard.h"
+#include "console/calls.h"
 #include "fd_io.h"
 
 #include <cerrno>
