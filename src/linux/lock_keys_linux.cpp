@@ -6,6 +6,7 @@
 #include "utf8.h"
 #include "wayland/keyboard.h"
 #include "x11/keyboard.h"
+#include "x11/xwayland.h"
 
 #include <cstdlib>
 #include <memory>
@@ -53,7 +54,22 @@ public:
 
     const char* DisplayName() override { return std::getenv("DISPLAY"); }
 
-    std::unique_ptr<TLockKeyboard> OpenX11(const std::string& Name) override { return OpenX11Keyboard(Name); }
+    std::unique_ptr<TLockKeyboard> OpenX11(const std::string& Name) override
+    {
+        try {
+            return OpenX11Keyboard(Name);
+        } catch (const EXWaylandDisplay& XWayland) {
+            // The compositor behind it, where its user's runtime directory
+            // shows it, is the keyboard that counts.
+            const std::string RuntimeDir = "/run/user/" + std::to_string(XWayland.Server().Uid);
+            const std::string Socket = CompositorSocketIn(RuntimeDir);
+            if (Socket.empty())
+                throw;
+            return OpenWaylandKeyboard(
+                *FInput, *FSockets,
+                TWaylandSession{Socket, RuntimeDir, u"the compositor behind the XWayland of " + Utf8ToText(Name)});
+        }
+    }
 
     std::unique_ptr<TLockKeyboard> OpenConsole() override { return OpenConsoleKeyboard(*FConsole); }
 

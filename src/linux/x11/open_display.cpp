@@ -11,6 +11,7 @@
 #include "x11/refusal.h"
 #include "x11/socket.h"
 #include "x11/xcb_library.h"
+#include "x11/xwayland.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -67,6 +68,7 @@ TXcbConnectionPtr Connect(const std::string& Name, int& Screen, TXDeadline& Dead
     Screen = Where.Screen;
     const std::string File = ReadXAuthority(Name, Deadline);
     TFd Fd = OpenXSocket(Name, Where, Deadline);
+    const std::optional<TSocketPeer> Peer = SocketPeer(Fd.Get());
     // libxcb takes the cookie's bytes as char*.
     std::optional<TXAuthCookie> Cookie = CookieFor(Fd.Get(), File, Where.Display);
     xcb_auth_info_t Auth{};
@@ -83,11 +85,18 @@ TXcbConnectionPtr Connect(const std::string& Name, int& Screen, TXDeadline& Dead
         // libxcb owns the socket from here on, and closes it.
         Connection.reset(Library.ConnectToFd(Fd.Release(), Cookie ? &Auth : nullptr));
     }
-    if (Library.ConnectionHasError(Connection.get()) == 0)
+    const bool bSetUp = Library.ConnectionHasError(Connection.get()) == 0;
+    if (!bSetUp) {
+        // A failed setup has closed the socket already.
+        Deadline.Watch(-1);
+        Connection.reset();
+    }
+    // XWayland's lock keys are not the session's, whether it takes this
+    // client or refuses it (the user's XWayland refuses root, say).
+    if (const std::optional<TXWaylandServer> Server = XWaylandBehind(Peer))
+        throw EXWaylandDisplay(Name, *Server);
+    if (bSetUp)
         return Connection;
-    // A failed setup has closed the socket already.
-    Deadline.Watch(-1);
-    Connection.reset();
     std::string Reason;
     if (!Deadline.Passed()) {
         try {
