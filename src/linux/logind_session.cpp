@@ -1,7 +1,8 @@
 #include "logind_session.h"
 
+#include "fd_io.h"
+
 #include <charconv>
-#include <fstream>
 #include <string_view>
 #include <system_error>
 
@@ -10,8 +11,29 @@
 
 namespace {
 
+// More than a cgroup file or a session's record holds.
+constexpr std::size_t FileLimit = 64 * 1024;
+
 constexpr std::string_view SessionPrefix = "session-";
 constexpr std::string_view ScopeSuffix = ".scope";
+
+/// The lines of Text, one at a time: Next gives false once they are all read.
+class TLines {
+public:
+    explicit TLines(std::string_view Text) : FRest(Text) {}
+    bool Next(std::string_view& Line)
+    {
+        if (FRest.empty())
+            return false;
+        const std::size_t End = FRest.find('\n');
+        Line = FRest.substr(0, End);
+        FRest.remove_prefix(End == std::string_view::npos ? FRest.size() : End + 1);
+        return true;
+    }
+
+private:
+    std::string_view FRest;
+};
 
 bool IsDigits(std::string_view Text)
 {
@@ -40,7 +62,7 @@ bool IsSessionId(std::string_view Id)
 
 }  // namespace
 
-std::string SessionIdInCgroupLine(const std::string& Line)
+std::string SessionIdInCgroupLine(std::string_view Line)
 {
     // "0::/user.slice/user-1000.slice/session-2.scope" (cgroup v2), or the
     // name=systemd hierarchy's line under v1; a unit below the scope (a
@@ -48,7 +70,7 @@ std::string SessionIdInCgroupLine(const std::string& Line)
     const std::size_t Path = Line.find(":/");
     if (Path == std::string::npos)
         return "";
-    std::string_view Rest(Line);
+    std::string_view Rest = Line;
     Rest.remove_prefix(Path + 1);
     while (!Rest.empty()) {
         Rest.remove_prefix(1);  // the '/'
@@ -68,23 +90,26 @@ std::string SessionIdInCgroupLine(const std::string& Line)
 
 std::optional<TLogindSession> SessionOf(const std::string& CgroupFile, const std::string& SessionsDir)
 {
-    std::ifstream Cgroup(CgroupFile);
-    std::string Line;
+    std::string Text;
+    if (ReadFileUpTo(CgroupFile, FileLimit, Text) != 0)
+        return std::nullopt;
+    TLines Lines(Text);
+    std::string_view Line;
     std::string Id;
-    while (Id.empty() && std::getline(Cgroup, Line)) {
+    while (Id.empty() && Lines.Next(Line)) {
         // Under cgroup v1 only systemd's own hierarchy holds the session.
-        if (Line.starts_with("0::") || Line.find(":name=systemd:") != std::string::npos)
+        if (Line.starts_with("0::") || Line.find(":name=systemd:") != std::string_view::npos)
             Id = SessionIdInCgroupLine(Line);
     }
     if (Id.empty())
         return std::nullopt;
-    std::ifstream Record(SessionsDir + "/" + Id);
-    if (!Record)
+    if (ReadFileUpTo(SessionsDir + "/" + Id, FileLimit, Text) != 0)
         return std::nullopt;
     TLogindSession Session;
     Session.Id = Id;
     bool bUid = false;
-    while (std::getline(Record, Line)) {
+    TLines Record(Text);
+    while (Record.Next(Line)) {
         if (Line.starts_with("TYPE="))
             Session.Type = Line.substr(5);
         else if (Line.starts_with("UID=")) {

@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 /// A logind session.
 struct TLogindSession {
@@ -28,7 +29,7 @@ std::optional<TLogindSession> SessionOf(const std::string& CgroupFile, const std
 
 /// The session id in one line of a cgroup file: ID where the line's path
 /// holds a unit session-ID.scope; empty otherwise.
-std::string SessionIdInCgroupLine(const std::string& Line);
+std::string SessionIdInCgroupLine(std::string_view Line);
 
 /// The compositor socket in RuntimeDir (a Wayland session's user's runtime
 /// directory): its one wayland-N socket; empty where it has none, or more

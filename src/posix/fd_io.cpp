@@ -1,5 +1,6 @@
 #include "fd_io.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -22,6 +23,27 @@ int AboveStandardStreams(int Fd)
     close(Fd);
     errno = Error;
     return Moved;
+}
+
+int ReadFileUpTo(const std::string& Path, std::size_t Limit, std::string& Text)
+{
+    Text.clear();
+    const TFd Fd(AboveStandardStreams(open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)));
+    if (!Fd)
+        return errno;
+    char Buffer[512];
+    while (Text.size() < Limit) {
+        const ssize_t Count = read(Fd.Get(), Buffer, std::min(sizeof(Buffer), Limit - Text.size()));
+        if (Count < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (Count == 0)
+            break;
+        Text.append(Buffer, static_cast<std::size_t>(Count));
+    }
+    return 0;
 }
 
 int WriteAll(int Fd, std::string_view Bytes)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -47,6 +48,13 @@ int AboveStandardStreams(int Fd);
 /// that failed, or EIO for one that wrote nothing. On a descriptor that does
 /// not block, EAGAIN where it cannot take the rest at once.
 int WriteAll(int Fd, std::string_view Bytes);
+
+/// Reads the file at Path, up to Limit bytes of it, into Text: one open, and
+/// reads retried after a signal. 0 on success; else the errno value of the
+/// open or read that failed. For the small files of the system's own (under
+/// /proc and /run), read without the C++ streams, whose set-up every run
+/// would pay for.
+int ReadFileUpTo(const std::string& Path, std::size_t Limit, std::string& Text);
 
 /// Reads what Fd holds now, up to Size bytes, without waiting for more, in one
 /// read retried after a signal. 0 on success, with Got 0 at the end of the

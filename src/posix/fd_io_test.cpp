@@ -164,4 +164,45 @@ TEST(ReadSome, ReportsABadDescriptor)
     EXPECT_EQ(Got, 0U);
 }
 
+struct TReadFileCase {
+    const char* Name;
+    std::string Contents;  // the file's; none is made where Missing
+    bool Missing;
+    std::size_t Limit;
+    int Error;
+    std::string Read;
+};
+
+const TReadFileCase ReadFileCases[] = {
+    {"Whole", "UID=1000\nTYPE=wayland\n", false, 64, 0, "UID=1000\nTYPE=wayland\n"},
+    {"LongerThanOneRead", std::string(1500, 'x'), false, 4096, 0, std::string(1500, 'x')},
+    {"CutAtTheLimit", "0123456789", false, 4, 0, "0123"},
+    {"Empty", "", false, 64, 0, ""},
+    {"Missing", "", true, 64, ENOENT, ""},
+};
+
+void PrintTo(const TReadFileCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class ReadFileUpToTest : public testing::TestWithParam<TReadFileCase> {};
+
+TEST_P(ReadFileUpToTest, WholeOrCut)
+{
+    const TReadFileCase& Case = GetParam();
+    const std::string Path = testing::TempDir() + "brimsel-read-file-" + Case.Name;
+    unlink(Path.c_str());
+    if (!Case.Missing) {
+        const int Fd = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(Fd, 0);
+        ASSERT_EQ(WriteAll(Fd, Case.Contents), 0);
+        close(Fd);
+    }
+
+    std::string Text = "left over";
+    EXPECT_EQ(ReadFileUpTo(Path, Case.Limit, Text), Case.Error);
+    EXPECT_EQ(Text, Case.Read);
+    unlink(Path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadFileUpToTest, testing::ValuesIn(ReadFileCases), testing::PrintToStringParamName());
+
 }  // namespace

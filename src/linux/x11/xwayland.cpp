@@ -1,9 +1,9 @@
 #include "x11/xwayland.h"
 
+#include "fd_io.h"
 #include "utf8.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <string_view>
 #include <utility>
@@ -16,11 +16,16 @@ namespace {
 // The process names of X servers that are no Wayland compositor's.
 constexpr std::string_view XServers[] = {"Xorg", "X", "Xvfb", "Xephyr", "Xnest", "Xvnc", "Xtigervnc"};
 
+// More than a process's name or a thread's children take.
+constexpr std::size_t FileLimit = 64 * 1024;
+
 std::string ProcessName(const std::string& ProcDir, const std::string& Pid)
 {
-    std::ifstream Comm(ProcDir + "/" + Pid + "/comm");
     std::string Name;
-    std::getline(Comm, Name);
+    if (ReadFileUpTo(ProcDir + "/" + Pid + "/comm", FileLimit, Name) != 0)
+        return "";
+    if (const std::size_t End = Name.find('\n'); End != std::string::npos)
+        Name.resize(End);
     return Name;
 }
 
@@ -38,10 +43,16 @@ bool StartedXwayland(const std::string& ProcDir, const std::string& Pid)
     while (const dirent* Entry = readdir(Dir)) {
         if (Entry->d_name[0] == '.')
             continue;
-        std::ifstream Children(Tasks + "/" + Entry->d_name + "/children");
-        std::string Child;
-        while (!bFound && Children >> Child)
-            bFound = IsXwayland(ProcDir, Child);
+        std::string Children;
+        if (ReadFileUpTo(Tasks + "/" + Entry->d_name + "/children", FileLimit, Children) != 0)
+            continue;
+        // Process ids, each followed by a blank.
+        for (std::size_t Start = 0; !bFound && Start < Children.size();) {
+            const std::size_t End = std::min(Children.find(' ', Start), Children.size());
+            if (End > Start)
+                bFound = IsXwayland(ProcDir, Children.substr(Start, End - Start));
+            Start = End + 1;
+        }
         if (bFound)
             break;
     }
