@@ -37,7 +37,12 @@ public:
         if (IsWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE")))
             return true;
         // The environment may have lost what it said (sudo, su, pkexec); the
-        // session the process runs in has not.
+        // session the process runs in has not. Where DISPLAY is kept, the
+        // X way knows XWayland by the process behind its socket and reaches
+        // the compositor from there, so the X runs need not read this.
+        const char* Display = std::getenv("DISPLAY");
+        if (Display != nullptr && *Display != '\0')
+            return false;
         FLogind = SessionOf("/proc/self/cgroup", "/run/systemd/sessions");
         return FLogind && FLogind->Type == "wayland";
     }
