@@ -11,11 +11,10 @@
 #include <string>
 #include <vector>
 
-/// How long the compositor is given for each thing it is waited for: to
-/// accept the connection, to answer each round trip, to take a new keyboard
-/// and to answer each stroke. Each wait has its own bound, so a run that
-/// waits several times may take several times as long; milliseconds on a
-/// real machine, seconds in a slow one.
+/// How long a run gives the compositor for all it is waited for: to accept
+/// the connection, to answer each round trip, to take a new keyboard and to
+/// answer each stroke, each wait ending by the one deadline; milliseconds on
+/// a real machine, seconds in a slow one.
 constexpr std::chrono::seconds CompositorBound{10};
 
 /// CompositorBound as an error line gives it: "within 10 seconds".

@@ -6,6 +6,7 @@
 #include "keyboard_error.h"
 #include "system_error.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -61,9 +62,8 @@ void TWaylandKeyboard::Put(TKeyType Key, bool bOn)
 
 void TWaylandKeyboard::WaitTaken()
 {
-    const std::chrono::steady_clock::time_point Deadline = FInput.Now() + CompositorBound;
     for (;;) {
-        const auto Left = std::chrono::ceil<std::chrono::milliseconds>(Deadline - FInput.Now());
+        const auto Left = std::chrono::ceil<std::chrono::milliseconds>(FRunDeadline - FInput.Now());
         if (Left.count() <= 0 ||
             !WaitFor([this] { return FDevice.Lights() != AllLockLights || FDevice.Held(); }, false, Left)) {
             throw EKeyboardError(u"The Wayland compositor did not take the keyboard Brimsel made through "
@@ -89,7 +89,7 @@ template <class TDone> bool TWaylandKeyboard::WaitFor(TDone Done, bool bConnecti
         if (Fd >= 0)
             Watched[Count++] = Fd;
     }
-    const std::chrono::steady_clock::time_point Deadline = FInput.Now() + Bound;
+    const std::chrono::steady_clock::time_point Deadline = std::min(FInput.Now() + Bound, FRunDeadline);
     for (;;) {
         FDevice.Drain();
         if (Done())
@@ -134,6 +134,7 @@ std::unique_ptr<TLockKeyboard> OpenWaylandKeyboard(TInputCalls& Input, TSocketCa
 {
     // First, since a keyboard of our own is never taken by a compositor
     // that is not there, and that would take the whole bound to find out.
+    const std::chrono::steady_clock::time_point RunDeadline = Input.Now() + CompositorBound;
     const int Connection = ConnectToCompositor(Sockets, Session);
-    return std::make_unique<TWaylandKeyboard>(Input, Sockets, Connection);
+    return std::make_unique<TWaylandKeyboard>(Input, Sockets, Connection, RunDeadline);
 }

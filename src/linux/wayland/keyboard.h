@@ -33,10 +33,10 @@
 // - After that, the key is struck only where its light differs from the state
 //   asked for; the switch is done once the compositor has written the new
 //   light and answered a round trip after it.
-// - Each wait has a bound of its own, CompositorBound (10 s): the connect(),
-//   each round trip, the taking of the device, each answer to a stroke. They
-//   add up over a run; the taking may also run past its bound by the silence
-//   it waits out once the node is held.
+// - The run has one bound, CompositorBound (10 s), from before the connect()
+//   to the last answer: the connect(), each round trip, the taking of the
+//   device, the silence waited out, each answer to a stroke all end by it,
+//   as the X way's 5 s do.
 // - The watch is ended once the device is taken; the device is taken away,
 //   and then the connection closed, when the keyboard goes.
 #pragma once
@@ -61,10 +61,18 @@ constexpr std::chrono::seconds SilenceBound{1};
 class TWaylandKeyboard final : public TLockKeyboard {
 public:
     /// Connection: the compositor's socket, closed when the keyboard goes.
-    TWaylandKeyboard(TInputCalls& Input, TSocketCalls& Sockets, int Connection)
+    /// Every wait of the run ends by RunDeadline.
+    TWaylandKeyboard(TInputCalls& Input, TSocketCalls& Sockets, int Connection,
+                     std::chrono::steady_clock::time_point RunDeadline)
         : FInput(Input),
           FCompositor(Sockets, Connection),
-          FDevice(Input)
+          FDevice(Input),
+          FRunDeadline(RunDeadline)
+    {
+    }
+    /// A run that starts now.
+    TWaylandKeyboard(TInputCalls& Input, TSocketCalls& Sockets, int Connection)
+        : TWaylandKeyboard(Input, Sockets, Connection, Input.Now() + CompositorBound)
     {
     }
 
@@ -87,7 +95,8 @@ private:
     void WaitTaken();
     /// Reads the device until Done holds, waiting on the device, the watch
     /// on its node and, when bConnection, the compositor's socket in
-    /// between, within Bound; false when it did not come.
+    /// between, within Bound and the run's deadline; false when it did not
+    /// come.
     template <class TDone>
     bool WaitFor(TDone Done, bool bConnection, std::chrono::milliseconds Bound = CompositorBound);
     /// Asks for a round trip and waits for its answer; Globals, when given,
@@ -98,6 +107,7 @@ private:
     TInputCalls& FInput;  // the clock and the waits
     TCompositorConnection FCompositor;
     TUinputDevice FDevice;  // after FCompositor: the device goes before the connection closes
+    std::chrono::steady_clock::time_point FRunDeadline;  // the end of every wait
     bool FKnown = false;  // the lights show the compositor's state
     bool FWritesItsState = false;  // all lights off from this compositor are its state
 };

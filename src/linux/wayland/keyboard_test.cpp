@@ -498,8 +498,12 @@ const TCase Cases[] = {
      u"Num Lock is still off after switching it on"},
     {"NeverTaken", [](TFakeSession& S) { S.TakenAfter = Never; }, ktNumLock, true,
      Join({Before, Make, GoneWatched}), 0, NotTaken},
-    {"TakenJustInTime", [](TFakeSession& S) { S.TakenAfter = 9900; S.Compositor = Num; }, ktNumLock, false,
-     Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone}), 0, u""},
+    {"TakenJustInTime", [](TFakeSession& S) { S.TakenAfter = 9900; S.Compositor = Num; }, ktNumLock, true,
+     Join({Before, Make, Taken, Gone}), Num, u""},
+    // The bound is the run's, not each wait's: taken that late, no time is left for the switch's answer.
+    {"RunBoundLeavesNoTimeToSwitch", [](TFakeSession& S) { S.TakenAfter = 9900; S.Compositor = Num; }, ktNumLock,
+     false, Join({Before, Make, Taken, {Strike(KEY_NUMLOCK)}, Gone}), Num,
+     u"Num Lock is still on after switching it off"},
     {"WlrootsStrokeUnanswered", [](TFakeSession& S) { Wlroots(S); S.StrikesSwitch = false; }, ktNumLock, false,
      Join({Before, Make, Taken, {Strike(KEY_NUMLOCK)}, Gone}), 0, StrokeUnanswered},
     {"StrokeWithoutEffect", [](TFakeSession& S) { S.Compositor = Caps; S.StrikesSwitch = false; }, ktNumLock, true,
@@ -536,11 +540,9 @@ TEST_P(WaylandKeyboardTest, CallsAndOutcome)
     EXPECT_EQ(Session.Calls, Case.Calls);
     EXPECT_EQ(Error, Case.Error);
     EXPECT_EQ(Session.Compositor, Case.CompositorAfter);
-    // Each wait (for the device to be taken, for each round trip and each
-    // answer) is bounded. A run makes seven at most, and most end as soon as
-    // the fake answers, so no case takes six whole bounds unless a wait is
-    // not bounded.
-    EXPECT_LE(Session.Elapsed(), 6 * std::chrono::duration_cast<milliseconds>(CompositorBound).count());
+    // Every wait (for the device to be taken, for each round trip and each
+    // answer) ends by the run's one bound.
+    EXPECT_LE(Session.Elapsed(), std::chrono::duration_cast<milliseconds>(CompositorBound).count());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WaylandKeyboardTest, testing::ValuesIn(Cases), testing::PrintToStringParamName());
