@@ -2,6 +2,7 @@
 
 #include "fd_io.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 #include <system_error>
@@ -37,13 +38,7 @@ private:
 
 bool IsDigits(std::string_view Text)
 {
-    if (Text.empty())
-        return false;
-    for (const char C : Text) {
-        if (C < '0' || C > '9')
-            return false;
-    }
-    return true;
+    return !Text.empty() && std::ranges::all_of(Text, [](char C) { return C >= '0' && C <= '9'; });
 }
 
 // logind names its sessions with letters and digits alone ("2", "c1"); a
@@ -51,13 +46,9 @@ bool IsDigits(std::string_view Text)
 // elsewhere under the sessions directory.
 bool IsSessionId(std::string_view Id)
 {
-    if (Id.empty())
-        return false;
-    for (const char C : Id) {
-        if (!((C >= '0' && C <= '9') || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z')))
-            return false;
-    }
-    return true;
+    return !Id.empty() && std::ranges::all_of(Id, [](char C) {
+        return (C >= '0' && C <= '9') || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z');
+    });
 }
 
 }  // namespace
