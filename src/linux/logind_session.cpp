@@ -13,7 +13,7 @@
 namespace {
 
 // More than a cgroup file or a session's record holds.
-constexpr std::size_t FileLimit = 64 * 1024;
+constexpr std::size_t FileLimit = std::size_t{64} * 1024;
 
 constexpr std::string_view SessionPrefix = "session-";
 constexpr std::string_view ScopeSuffix = ".scope";

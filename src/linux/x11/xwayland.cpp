@@ -17,7 +17,7 @@ namespace {
 constexpr std::string_view XServers[] = {"Xorg", "X", "Xvfb", "Xephyr", "Xnest", "Xvnc", "Xtigervnc"};
 
 // More than a process's name or a thread's children take.
-constexpr std::size_t FileLimit = 64 * 1024;
+constexpr std::size_t FileLimit = std::size_t{64} * 1024;
 
 std::string ProcessName(const std::string& ProcDir, const std::string& Pid)
 {
