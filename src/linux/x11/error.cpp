@@ -31,14 +31,20 @@ EKeyboardError XOpenError(const std::string& DisplayName, const std::u16string& 
     return EKeyboardError(u"Cannot open the X display " + Utf8ToText(DisplayName) + u" that DISPLAY names: " + Reason);
 }
 
-EKeyboardError XRequestError(const std::string& DisplayName, std::string_view Request, TXFailure Failure,
-                             unsigned ErrorCode)
+EKeyboardError XMalformedError(const std::string& DisplayName, std::string_view What, const std::string& Reason)
+{
+    return EKeyboardError(u"The X display " + Utf8ToText(DisplayName) + u" sent a " + AsciiToText(What) +
+                          u" that does not add up (" + Utf8ToText(Reason) + u")");
+}
+
+EKeyboardError XRequestError(const std::string& DisplayName, std::string_view Request, const TXFault& Fault)
 {
     const std::u16string Display = Utf8ToText(DisplayName);
-    switch (Failure) {
+    switch (Fault.Failure) {
     case TXFailure::xfRefused:
         return EKeyboardError(u"The X display " + Display + u" refused " + AsciiToText(Request) + u": " +
-                              ErrorText(ErrorCode));
+                              ErrorText(Fault.ErrorCode));
+    case TXFailure::xfMalformed: return XMalformedError(DisplayName, std::string(Request) + " reply", Fault.Reason);
     case TXFailure::xfTimedOut: return EKeyboardError(u"The X display " + Display + u" did not answer " + XBoundText());
     case TXFailure::xfLost:
     case TXFailure::xfNone:
