@@ -50,6 +50,7 @@ enum class TXFailure {
 struct TXFault {
     TXFailure Failure = TXFailure::xfNone;
     unsigned ErrorCode = 0;  // the X error's code, where xfRefused
+    unsigned XkbFirstError = 0;  // where xfRefused: XKB's first error code on this server, 0 before it is known
     // Why the library could not be loaded, where xfNoLibrary; what does not
     // add up, where xfMalformed ("8 × 255 keycodes in 16 bytes").
     std::string Reason;

@@ -99,10 +99,10 @@ TXcbConnectionPtr Connect(const std::string& Name, int& Screen, TXDeadline& Dead
         }
     }
     if (Deadline.Passed())
-        throw XRequestError(Name, "the connection", {TXFailure::xfTimedOut, 0, {}});
+        throw XRequestError(Name, "the connection", {TXFailure::xfTimedOut, 0, 0, {}});
     if (!Reason.empty())
         throw EKeyboardError(u"The X display " + Utf8ToText(Name) + u" refused the connection: " + Utf8ToText(Reason));
-    throw XRequestError(Name, "the connection setup", {TXFailure::xfLost, 0, {}});
+    throw XRequestError(Name, "the connection setup", {TXFailure::xfLost, 0, 0, {}});
 }
 
 }  // namespace

@@ -64,6 +64,9 @@ public:
         TXReply<bool> Reply;
         static_cast<TXFault&>(Reply) = Data;
         Reply.Value = Data.Value.bPresent;
+        // XKB's errors are told by their offset from its first.
+        if (Id == FXcb.XkbId && Data.Value.bPresent)
+            FXkbFirstError = Data.Value.FirstError;
         return Reply;
     }
 
@@ -197,6 +200,7 @@ private:
         if (Owned) {
             Reply.Failure = TXFailure::xfRefused;
             Reply.ErrorCode = Owned->error_code;
+            Reply.XkbFirstError = FXkbFirstError;
         } else {
             Reply.Failure = FDisplay.Deadline->Passed() ? TXFailure::xfTimedOut : TXFailure::xfLost;
         }
@@ -212,6 +216,7 @@ private:
     std::vector<std::pair<unsigned, unsigned>> FStrokePresses;  // each stroke's release, and its press
     unsigned FMinKeycode;
     unsigned FKeycodes;  // how many keys GetKeyboardMapping asks for, from FMinKeycode on
+    unsigned FXkbFirstError = 0;  // XKB's first error code, once QueryExtension has found XKB
 };
 
 }  // namespace
