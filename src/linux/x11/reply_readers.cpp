@@ -54,7 +54,9 @@ TXReply<TKeyboardMapping> ReadKeyboardMapping(TXBytes Reply, unsigned MinKeycode
         if (const auto Keysyms =
                 Reply.Take(sizeof *Raw, std::uint64_t{Count} * Map.KeysymsPerKeycode, sizeof(xcb_keysym_t), Claim)) {
             Map.Keysyms.resize(Keysyms->size() / sizeof(xcb_keysym_t));
-            std::memcpy(Map.Keysyms.data(), Keysyms->data(), Keysyms->size());
+            // An empty list has no bytes to copy, and its vector no storage.
+            if (!Keysyms->empty())
+                std::memcpy(Map.Keysyms.data(), Keysyms->data(), Keysyms->size());
         }
     }
     return Answer(Reply, std::move(Map));

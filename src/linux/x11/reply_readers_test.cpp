@@ -107,7 +107,8 @@ TEST_P(ReadKeyboardMappingTest, ReadsOnlyWhatTheReplyHolds)
     EXPECT_EQ(Reply.Value.MinKeycode, 8U);
     EXPECT_EQ(Reply.Value.KeysymsPerKeycode, Case.Claimed);
     std::vector<std::uint32_t> Expected(Case.Read);
-    std::memcpy(Expected.data(), Bytes.data() + 32, Expected.size() * sizeof(std::uint32_t));
+    for (std::size_t I = 0; I < Expected.size(); ++I)
+        std::memcpy(&Expected[I], &Bytes[32 + 4 * I], sizeof Expected[I]);
     EXPECT_EQ(Reply.Value.Keysyms, Expected);
 }
 
