@@ -91,7 +91,8 @@ void Setup(TXBytes Bytes, std::span<const std::uint8_t> Message)
     Require(Read.Value.Roots.size() == Message[28], "a setup that adds up gave other than its screens");
     Require(Read.Value.MinKeycode == Message[34] && Read.Value.MaxKeycode == Message[35],
             "a setup gave other keycodes than it holds");
-    Require(Read.Value.MinKeycode <= Read.Value.MaxKeycode, "a setup's empty keycode range was taken");
+    Require(Read.Value.MinKeycode >= 8 && Read.Value.MinKeycode <= Read.Value.MaxKeycode,
+            "a setup's keycode range, empty or from below 8, was taken");
     // Each screen is 40 bytes at least, after the head, the vendor and the formats.
     const std::size_t Vendor = ((std::size_t{Message[24]} | std::size_t{Message[25]} << 8) + 3) & ~std::size_t{3};
     Require(40 + Vendor + 8 * std::size_t{Message[29]} + 40 * Read.Value.Roots.size() <= Message.size(),

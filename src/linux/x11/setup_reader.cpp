@@ -41,12 +41,13 @@ std::optional<TScreen> ReadScreen(TXBytes& Setup, std::size_t Offset, std::size_
     return TScreen{Screen->root, At - Offset};
 }
 
-/// Read, where Setup found every count to add up and the keycodes' range is
-/// not empty.
+/// Read, where Setup found every count to add up and the keycodes run from
+/// 8 or above to no lower than that: GetKeyboardMapping asks for the keys
+/// between them, a count of at most 248 in its one byte.
 TXReply<TXSetup> Checked(const TXBytes& Setup, TXSetup Read)
 {
     TXReply<TXSetup> Reply;
-    if (!Setup.Fault().empty() || Read.MinKeycode > Read.MaxKeycode) {
+    if (!Setup.Fault().empty() || Read.MinKeycode < 8 || Read.MinKeycode > Read.MaxKeycode) {
         Reply.Failure = TXFailure::xfMalformed;
         Reply.Reason = !Setup.Fault().empty()
                            ? Setup.Fault()

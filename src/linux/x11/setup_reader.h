@@ -19,5 +19,6 @@ struct TXSetup {
 };
 
 /// The setup in Setup; xfMalformed, with what does not add up, where a count
-/// claims more than it holds or its keycodes' range is empty.
+/// claims more than it holds, or its keycodes' range is empty or starts below
+/// 8, the first keycode there is.
 TXReply<TXSetup> ReadXSetup(TXBytes Setup);

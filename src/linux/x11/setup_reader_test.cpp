@@ -111,6 +111,8 @@ const TSetupCase Cases[] = {
     {"MoreVisualsClaimed", With(OneScreen, [](TSetupShape& S) { S.ClaimedVisuals = 65535; }), {}, "screen 0's depth 2 of 3 with 65535 visuals in 24 bytes"},
     {"ALongerVendorClaimed", With(OneScreen, [](TSetupShape& S) { S.ClaimedVendorLength = 65535; }), {}, "a vendor of 65535 bytes in 208 bytes"},
     {"MorePixmapFormatsClaimed", With(OneScreen, [](TSetupShape& S) { S.ClaimedFormats = 255; }), {}, "255 pixmap formats in 200 bytes"},
+    {"KeycodesFrom8To8", With(OneScreen, [](TSetupShape& S) { S.MinKeycode = 8; S.MaxKeycode = 8; }), {0x100}, ""},
+    {"KeycodesFromBelow8", With(OneScreen, [](TSetupShape& S) { S.MinKeycode = 0; }), {}, "keycodes 0 to 255"},
     {"KeycodesOutOfOrder", With(OneScreen, [](TSetupShape& S) { S.MinKeycode = 9; S.MaxKeycode = 8; }), {}, "keycodes 9 to 8"},
 };
 // clang-format on
