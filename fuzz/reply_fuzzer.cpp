@@ -55,7 +55,7 @@ std::vector<std::uint8_t> AsReceived(std::span<const std::uint8_t> Message, std:
     std::vector<std::uint8_t> Bytes(Head + 4 * Units, 0);
     if (!Message.empty())
         std::memcpy(Bytes.data(), Message.data(), Message.size() < Bytes.size() ? Message.size() : Bytes.size());
-    const std::uint32_t Field = static_cast<std::uint32_t>(Units);
+    const auto Field = static_cast<std::uint32_t>(Units);
     if (LengthWidth == 2) {
         const auto Short = static_cast<std::uint16_t>(Field);
         std::memcpy(&Bytes[LengthAt], &Short, sizeof Short);
@@ -82,7 +82,7 @@ template <class T> void Fixed(const TXReply<T>& Reply, std::size_t Size, std::si
     Require(Fails(Reply) == (Have < Size), "a reply without counts was judged by other than its size");
 }
 
-void Setup(TXBytes Bytes, std::span<const std::uint8_t> Message)
+void Setup(const TXBytes& Bytes, std::span<const std::uint8_t> Message)
 {
     const TXReply<TXSetup> Read = ReadXSetup(Bytes);
     if (Fails(Read))

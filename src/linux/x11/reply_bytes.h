@@ -39,7 +39,7 @@ public:
         const std::optional<std::span<const std::uint8_t>> Bytes = Take(Offset, 1, sizeof(T), Claim);
         if (!Bytes)
             return std::nullopt;
-        T Value;
+        T Value{};
         std::memcpy(&Value, Bytes->data(), sizeof(T));
         return Value;
     }

@@ -30,13 +30,13 @@ template <class TRaw> std::optional<TRaw> Head(TXBytes& Reply)
     const auto Bytes = Reply.Take(0, 1, Size, "a reply of " + std::to_string(Size) + " bytes");
     if (!Bytes)
         return std::nullopt;
-    TRaw Raw;
+    TRaw Raw{};
     std::memcpy(&Raw, Bytes->data(), sizeof Raw);
     return Raw;
 }
 
 /// The answer Make gives from the fixed part of a reply that has one.
-template <class TRaw, class TMake> auto FromHead(TXBytes Reply, TMake Make)
+template <class TRaw, class TMake> auto FromHead(TXBytes& Reply, TMake Make)
 {
     const std::optional<TRaw> Raw = Head<TRaw>(Reply);
     return Answer(Reply, Raw ? Make(*Raw) : decltype(Make(*Raw)){});
@@ -68,7 +68,8 @@ TXReply<TModifierMapping> ReadModifierMapping(TXBytes Reply)
     if (const auto Raw = Head<xcb_get_modifier_mapping_reply_t>(Reply)) {
         Map.KeycodesPerModifier = Raw->keycodes_per_modifier;
         const std::string Claim = "8 × " + std::to_string(Map.KeycodesPerModifier) + " keycodes";
-        if (const auto Keycodes = Reply.Take(sizeof *Raw, 8U * Map.KeycodesPerModifier, sizeof(xcb_keycode_t), Claim))
+        if (const auto Keycodes =
+                Reply.Take(sizeof *Raw, std::uint64_t{8} * Map.KeycodesPerModifier, sizeof(xcb_keycode_t), Claim))
             Map.Keycodes.assign(Keycodes->begin(), Keycodes->end());
     }
     return Answer(Reply, std::move(Map));

@@ -76,6 +76,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ReadModifierMappingTest, testing::ValuesIn(Modif
 // server, and for the most keys it can ask for.
 struct TKeyboardCase {
     TMapCase Map;
+    // Read through GetParam(), which cppcheck does not follow.
+    // cppcheck-suppress unusedStructMember
     unsigned Keys;  // how many keys were asked for
 };
 
@@ -84,7 +86,7 @@ void PrintTo(const TKeyboardCase& Case, std::ostream* Out) { *Out << Case.Map.Na
 const TKeyboardCase KeyboardCases[] = {
     {{"Truthful", 2, 496, 496, ""}, 248},
     {{"Zero", 0, 0, 0, ""}, 248},
-    {{"LargestTruthful", 255, 255 * 255, 255 * 255, ""}, 255},
+    {{"LargestTruthful", 255, 255 * 255, std::size_t{255} * 255, ""}, 255},
     {{"MoreThanClaimedReadsOnlyTheClaim", 1, 496, 248, ""}, 248},
     {{"ClaimsMoreThanItHolds", 255, 496, 0, "248 × 255 keysyms in 1984 bytes"}, 248},
     {{"ClaimsOneMoreThanItHolds", 3, 496, 0, "248 × 3 keysyms in 1984 bytes"}, 248},

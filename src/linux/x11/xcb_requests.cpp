@@ -62,7 +62,8 @@ public:
             return Failed<bool>(nullptr);
         const TXReply<TXExtensionData> Data = ReadQueryExtension(TXBytes::OfReply(Raw));
         TXReply<bool> Reply;
-        static_cast<TXFault&>(Reply) = Data;
+        Reply.Failure = Data.Failure;
+        Reply.Reason = Data.Reason;
         Reply.Value = Data.Value.bPresent;
         // XKB's errors are told by their offset from its first.
         if (Id == FXcb.XkbId && Data.Value.bPresent)
@@ -116,7 +117,7 @@ public:
     TXReply<TKeyboardMapping> GetKeyboardMappingReply(TXGetKeyboardMappingCookie Cookie) override
     {
         return Await(FXcb.GetKeyboardMappingReply, Cookie,
-                     [this](TXBytes Reply) { return ReadKeyboardMapping(Reply, FMinKeycode, FKeycodes); });
+                     [this](const TXBytes& Reply) { return ReadKeyboardMapping(Reply, FMinKeycode, FKeycodes); });
     }
 
     TXGetModifierMappingCookie GetModifierMapping() override { return {FXcb.GetModifierMapping(FC).sequence}; }
