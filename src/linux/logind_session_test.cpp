@@ -17,9 +17,12 @@
 
 namespace {
 
+// Line and Id are read through GetParam(), which cppcheck does not follow.
 struct TLineCase {
     const char* Name;
+    // cppcheck-suppress unusedStructMember
     std::string Line;
+    // cppcheck-suppress unusedStructMember
     std::string Id;
 };
 
