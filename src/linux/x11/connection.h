@@ -43,14 +43,23 @@ enum class TXFailure {
     xfLost,  // the connection broke
     xfTimedOut,  // the server did not answer within XAnswerSeconds
     xfNoLibrary,  // the library that makes the request could not be loaded
+    xfMalformed,  // the reply came, but its counts claim more than it holds
+};
+
+/// How a request failed, where it did.
+struct TXFault {
+    TXFailure Failure = TXFailure::xfNone;
+    unsigned ErrorCode = 0;  // the X error's code, where xfRefused
+    unsigned XkbFirstError = 0;  // where xfRefused: XKB's first error code on this server, 0 before it is known
+    // Why the library could not be loaded, where xfNoLibrary; what does not
+    // add up, where xfMalformed ("8 × 255 keycodes in 16 bytes").
+    std::string Reason;
 };
 
 /// The answer to one request: its value where Failure is xfNone.
-template <class T> struct TXReply {
+template <class T> struct TXReply : TXFault {
+    using TValue = T;
     T Value{};
-    TXFailure Failure = TXFailure::xfNone;
-    unsigned ErrorCode = 0;  // the X error's code, where xfRefused
-    std::string Reason;  // why the library could not be loaded, where xfNoLibrary
 };
 
 /// What a request without a reply gives back: only whether it failed.

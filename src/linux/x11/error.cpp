@@ -14,11 +14,20 @@ constexpr const char16_t* CoreErrorNames[] = {
     u"BadGC",      u"BadIDChoice", u"BadName",     u"BadLength", u"BadImplementation",
 };
 
-std::u16string ErrorText(unsigned Code)
+// XKB's own errors by their offset from the extension's first error, which
+// each server chooses.
+constexpr const char16_t* XkbErrorNames[] = {u"BadKeyboard"};
+
+std::u16string ErrorText(unsigned Code, unsigned XkbFirstError)
 {
     std::u16string Text = u"X error " + AsciiToText(std::to_string(Code));
     if (Code >= 1 && Code <= std::size(CoreErrorNames))
         return std::u16string(CoreErrorNames[Code - 1]) + u" (" + Text + u")";
+    // An extension's errors come after the core's, so a first error at or
+    // below theirs is not one a server could have given XKB.
+    if (XkbFirstError > std::size(CoreErrorNames) && Code >= XkbFirstError &&
+        Code - XkbFirstError < std::size(XkbErrorNames))
+        return std::u16string(XkbErrorNames[Code - XkbFirstError]) + u" (" + Text + u")";
     return Text;
 }
 
@@ -31,14 +40,20 @@ EKeyboardError XOpenError(const std::string& DisplayName, const std::u16string& 
     return EKeyboardError(u"Cannot open the X display " + Utf8ToText(DisplayName) + u" that DISPLAY names: " + Reason);
 }
 
-EKeyboardError XRequestError(const std::string& DisplayName, std::string_view Request, TXFailure Failure,
-                             unsigned ErrorCode)
+EKeyboardError XMalformedError(const std::string& DisplayName, std::string_view What, const std::string& Reason)
+{
+    return EKeyboardError(u"The X display " + Utf8ToText(DisplayName) + u" sent a " + AsciiToText(What) +
+                          u" that does not add up (" + Utf8ToText(Reason) + u")");
+}
+
+EKeyboardError XRequestError(const std::string& DisplayName, std::string_view Request, const TXFault& Fault)
 {
     const std::u16string Display = Utf8ToText(DisplayName);
-    switch (Failure) {
+    switch (Fault.Failure) {
     case TXFailure::xfRefused:
         return EKeyboardError(u"The X display " + Display + u" refused " + AsciiToText(Request) + u": " +
-                              ErrorText(ErrorCode));
+                              ErrorText(Fault.ErrorCode, Fault.XkbFirstError));
+    case TXFailure::xfMalformed: return XMalformedError(DisplayName, std::string(Request) + " reply", Fault.Reason);
     case TXFailure::xfTimedOut: return EKeyboardError(u"The X display " + Display + u" did not answer " + XBoundText());
     case TXFailure::xfLost:
     case TXFailure::xfNone:

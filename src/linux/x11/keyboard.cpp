@@ -101,7 +101,7 @@ template <class T> T TX11Keyboard::Take(const TXReply<T>& Reply, const char* Req
                              Utf8ToText(FDisplayName) + u": " + Utf8ToText(Reply.Reason));
     }
     if (Reply.Failure != TXFailure::xfNone)
-        throw XRequestError(FDisplayName, Request, Reply.Failure, Reply.ErrorCode);
+        throw XRequestError(FDisplayName, Request, Reply);
     return Reply.Value;
 }
 

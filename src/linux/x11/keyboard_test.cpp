@@ -64,6 +64,8 @@ struct TServer {
     std::string Fail;  // the request that fails, by name, with or without its arguments
     TXFailure FailAs = TXFailure::xfRefused;
     unsigned FailCode = 0;
+    unsigned XkbFirstError = 0;  // as QueryExtension gave it, told with an X error
+    std::string FailReason;  // what does not add up, where FailAs is xfMalformed
 };
 
 /// What a run did: the requests of each round trip, sorted (their order
@@ -224,14 +226,16 @@ private:
     template <class T, class TRequest> TXReply<T> Refused(TXCookie<TRequest> Cookie, unsigned Code)
     {
         Wait(Cookie.Id);
-        return {T{}, TXFailure::xfRefused, Code, {}};
+        return {{TXFailure::xfRefused, Code, 0, {}}, T{}};
     }
     template <class T, class TRequest> TXReply<T> Reply(TXCookie<TRequest> Cookie, T Value)
     {
         Wait(Cookie.Id);
         if (Fails(Name(Cookie.Id)))
-            return {T{}, FServer.FailAs, FServer.FailAs == TXFailure::xfRefused ? FServer.FailCode : 0, {}};
-        return {std::move(Value), TXFailure::xfNone, 0, {}};
+            return {{FServer.FailAs, FServer.FailAs == TXFailure::xfRefused ? FServer.FailCode : 0,
+                     FServer.XkbFirstError, FServer.FailReason},
+                    T{}};
+        return {{TXFailure::xfNone, 0, 0, {}}, std::move(Value)};
     }
 
     TServer FServer;
@@ -388,6 +392,14 @@ const TCase Cases[] = {
      {First, Latch(Mod2, Mod2)}, Mod2, u"The X display :9 refused XkbUseExtension: BadImplementation (X error 17)"},
     {"XkbLatchLockStateRefused", Failing(Server(0), "XkbLatchLockState", TXFailure::xfRefused, 2), ktNumLock, true,
      {First, Latch(Mod2, Mod2)}, 0, u"The X display :9 refused XkbLatchLockState: BadValue (X error 2)"},
+    {"XkbLatchLockStateRefusedByXkb",
+     With(Failing(Server(0), "XkbLatchLockState", TXFailure::xfRefused, 140), [](TServer& S) { S.XkbFirstError = 140; }),
+     ktNumLock, true, {First, Latch(Mod2, Mod2)}, 0,
+     u"The X display :9 refused XkbLatchLockState: BadKeyboard (X error 140)"},
+    {"GetModifierMappingDoesNotAddUp",
+     With(Failing(Server(0), "GetModifierMapping", TXFailure::xfMalformed), [](TServer& S) { S.FailReason = "8 × 255 keycodes in 16 bytes"; }),
+     ktNumLock, true, {First}, 0,
+     u"The X display :9 sent a GetModifierMapping reply that does not add up (8 × 255 keycodes in 16 bytes)"},
     {"XkbGetStateTimedOut", Failing(Server(0), "XkbGetState", TXFailure::xfTimedOut), ktNumLock, true,
      {First, Latch(Mod2, Mod2)}, Mod2, u"The X display :9 did not answer within 5 s"},
     {"XkbGetStateOfAHeldKeyLost", Failing(Server(0, {NumLockKeycode}), "XkbGetState", TXFailure::xfLost), ktNumLock,

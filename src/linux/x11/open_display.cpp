@@ -9,6 +9,8 @@
 #include "x11/display_name.h"
 #include "x11/error.h"
 #include "x11/refusal.h"
+#include "x11/reply_bytes.h"
+#include "x11/setup_reader.h"
 #include "x11/socket.h"
 #include "x11/xcb_library.h"
 #include "x11/xwayland.h"
@@ -106,10 +108,10 @@ TXcbConnectionPtr Connect(const std::string& Name, int& Screen, TXDeadline& Dead
         }
     }
     if (Deadline.Passed())
-        throw XRequestError(Name, "the connection", TXFailure::xfTimedOut, 0);
+        throw XRequestError(Name, "the connection", {TXFailure::xfTimedOut, 0, 0, {}});
     if (!Reason.empty())
         throw EKeyboardError(u"The X display " + Utf8ToText(Name) + u" refused the connection: " + Utf8ToText(Reason));
-    throw XRequestError(Name, "the connection setup", TXFailure::xfLost, 0);
+    throw XRequestError(Name, "the connection setup", {TXFailure::xfLost, 0, 0, {}});
 }
 
 }  // namespace
@@ -127,13 +129,17 @@ TXOpenDisplay OpenXDisplay(const std::string& Name)
     Display.Deadline = std::make_unique<TXDeadline>(Name);
     int Screen = 0;
     Display.Connection = Connect(Name, Screen, *Display.Deadline);
-    xcb_screen_iterator_t Roots = Library.SetupRootsIterator(Library.GetSetup(Display.Connection.get()));
-    for (int I = 0; I < Screen && Roots.rem > 0; ++I)
-        Library.ScreenNext(&Roots);
-    if (Roots.rem <= 0) {
+    // The setup's counts are checked before the screen the name gives is
+    // looked for among them.
+    const TXReply<TXSetup> Setup = ReadXSetup(TXBytes::OfSetup(Library.GetSetup(Display.Connection.get())));
+    if (Setup.Failure != TXFailure::xfNone)
+        throw XMalformedError(Name, "connection setup", Setup.Reason);
+    if (Screen < 0 || static_cast<std::size_t>(Screen) >= Setup.Value.Roots.size()) {
         throw EKeyboardError(u"The X display " + Utf8ToText(Name) + u" has no screen " +
                              AsciiToText(std::to_string(Screen)));
     }
-    Display.Root = Roots.data->root;
+    Display.Root = Setup.Value.Roots[static_cast<std::size_t>(Screen)];
+    Display.MinKeycode = Setup.Value.MinKeycode;
+    Display.MaxKeycode = Setup.Value.MaxKeycode;
     return Display;
 }

@@ -21,17 +21,20 @@ struct TXcbDisconnect {
 using TXcbConnectionPtr = std::unique_ptr<xcb_connection_t, TXcbDisconnect>;
 
 /// An X display that OpenXDisplay opened: libxcb's connection, the root
-/// window of the screen the name gives, and the bound, which watches the
+/// window of the screen the name gives, the keycodes' range as the checked
+/// setup gives it, and the bound, which watches the
 /// connection's socket until the last reply. The bound is the last member, so
 /// that it goes first: its timer stops before the socket it watches closes.
 struct TXOpenDisplay {
     TXcbConnectionPtr Connection;
     xcb_window_t Root = XCB_NONE;
+    unsigned MinKeycode = 0;
+    unsigned MaxKeycode = 0;
     std::unique_ptr<TXDeadline> Deadline;
 };
 
 /// Loads the X libraries, then opens the X display Name within
 /// XAnswerSeconds; raises EKeyboardError saying why when the display cannot
-/// be reached, refuses the connection, does not answer in time or has no
-/// such screen.
+/// be reached, refuses the connection, does not answer in time, sends a setup
+/// that does not add up or has no such screen.
 TXOpenDisplay OpenXDisplay(const std::string& Name);

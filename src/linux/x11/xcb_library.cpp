@@ -26,8 +26,6 @@ constexpr TSymbol XcbSymbols[] = {
     {"xcb_disconnect", offsetof(TXcbLibrary, Disconnect)},
     {"xcb_flush", offsetof(TXcbLibrary, Flush)},
     {"xcb_get_setup", offsetof(TXcbLibrary, GetSetup)},
-    {"xcb_setup_roots_iterator", offsetof(TXcbLibrary, SetupRootsIterator)},
-    {"xcb_screen_next", offsetof(TXcbLibrary, ScreenNext)},
     {"xcb_prefetch_extension_data", offsetof(TXcbLibrary, PrefetchExtensionData)},
     {"xcb_get_extension_data", offsetof(TXcbLibrary, GetExtensionData)},
     {"xcb_request_check", offsetof(TXcbLibrary, RequestCheck)},
@@ -38,12 +36,8 @@ constexpr TSymbol XcbSymbols[] = {
     {"xcb_query_keymap_reply", offsetof(TXcbLibrary, QueryKeymapReply)},
     {"xcb_get_keyboard_mapping", offsetof(TXcbLibrary, GetKeyboardMapping)},
     {"xcb_get_keyboard_mapping_reply", offsetof(TXcbLibrary, GetKeyboardMappingReply)},
-    {"xcb_get_keyboard_mapping_keysyms", offsetof(TXcbLibrary, GetKeyboardMappingKeysyms)},
-    {"xcb_get_keyboard_mapping_keysyms_length", offsetof(TXcbLibrary, GetKeyboardMappingKeysymsLength)},
     {"xcb_get_modifier_mapping", offsetof(TXcbLibrary, GetModifierMapping)},
     {"xcb_get_modifier_mapping_reply", offsetof(TXcbLibrary, GetModifierMappingReply)},
-    {"xcb_get_modifier_mapping_keycodes", offsetof(TXcbLibrary, GetModifierMappingKeycodes)},
-    {"xcb_get_modifier_mapping_keycodes_length", offsetof(TXcbLibrary, GetModifierMappingKeycodesLength)},
 };
 constexpr TSymbol XkbSymbols[] = {
     {"xcb_xkb_id", offsetof(TXcbLibrary, XkbId)},

@@ -24,8 +24,6 @@ struct TXcbLibrary {
     decltype(&xcb_disconnect) Disconnect = nullptr;
     decltype(&xcb_flush) Flush = nullptr;
     decltype(&xcb_get_setup) GetSetup = nullptr;
-    decltype(&xcb_setup_roots_iterator) SetupRootsIterator = nullptr;
-    decltype(&xcb_screen_next) ScreenNext = nullptr;
     decltype(&xcb_prefetch_extension_data) PrefetchExtensionData = nullptr;
     decltype(&xcb_get_extension_data) GetExtensionData = nullptr;
     decltype(&xcb_request_check) RequestCheck = nullptr;
@@ -37,12 +35,8 @@ struct TXcbLibrary {
     decltype(&xcb_query_keymap_reply) QueryKeymapReply = nullptr;
     decltype(&xcb_get_keyboard_mapping) GetKeyboardMapping = nullptr;
     decltype(&xcb_get_keyboard_mapping_reply) GetKeyboardMappingReply = nullptr;
-    decltype(&xcb_get_keyboard_mapping_keysyms) GetKeyboardMappingKeysyms = nullptr;
-    decltype(&xcb_get_keyboard_mapping_keysyms_length) GetKeyboardMappingKeysymsLength = nullptr;
     decltype(&xcb_get_modifier_mapping) GetModifierMapping = nullptr;
     decltype(&xcb_get_modifier_mapping_reply) GetModifierMappingReply = nullptr;
-    decltype(&xcb_get_modifier_mapping_keycodes) GetModifierMappingKeycodes = nullptr;
-    decltype(&xcb_get_modifier_mapping_keycodes_length) GetModifierMappingKeycodesLength = nullptr;
     // libxcb-xkb
     xcb_extension_t* XkbId = nullptr;  // xcb_xkb_id
     decltype(&xcb_xkb_use_extension) XkbUseExtension = nullptr;

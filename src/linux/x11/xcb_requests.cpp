@@ -1,11 +1,14 @@
 // The X requests of the X11 keyboard (TXConnection), made through libxcb,
 // libxcb-xkb and libxcb-xtest on a display that x11/open_display.* opened: the
 // core protocol's maps and state, and of XKB only its state and the lock,
-// never the keyboard description.
+// never the keyboard description. Each reply is read by its checked reader
+// (x11/reply_readers.*), never by libxcb's accessors, which trust its counts.
 #include "x11/connection.h"
 
 #include "x11/deadline.h"
 #include "x11/open_display.h"
+#include "x11/reply_bytes.h"
+#include "x11/reply_readers.h"
 #include "x11/xcb_library.h"
 
 #include <algorithm>
@@ -26,14 +29,6 @@ struct TFree {
 /// A reply or an error as libxcb hands it over, to be freed.
 template <class T> using TOwned = std::unique_ptr<T, TFree>;
 
-/// The answer Value, where the request did not fail.
-template <class T> TXReply<T> Answer(T Value)
-{
-    TXReply<T> Reply;
-    Reply.Value = std::move(Value);
-    return Reply;
-}
-
 /// The requests through libxcb on one open display, which goes with it.
 class TXcbConnection final : public TXConnection {
 public:
@@ -41,11 +36,10 @@ public:
         : FXcb(Xcb),
           FDisplay(std::move(Display)),
           FC(FDisplay.Connection.get()),
-          FRoot(FDisplay.Root)
+          FRoot(FDisplay.Root),
+          FMinKeycode(FDisplay.MinKeycode),
+          FKeycodes(FDisplay.MaxKeycode - FDisplay.MinKeycode + 1)
     {
-        const xcb_setup_t* Setup = FXcb.GetSetup(FC);
-        FMinKeycode = Setup->min_keycode;
-        FMaxKeycode = Setup->max_keycode;
     }
 
     TXQueryExtensionCookie QueryExtension(TXExtension Extension) override
@@ -63,10 +57,18 @@ public:
             Reply.Reason = FXTestFailure;
             return Reply;
         }
-        const xcb_query_extension_reply_t* Reply = FXcb.GetExtensionData(FC, Id);
-        if (Reply == nullptr)
+        const xcb_query_extension_reply_t* Raw = FXcb.GetExtensionData(FC, Id);
+        if (Raw == nullptr)
             return Failed<bool>(nullptr);
-        return Answer(Reply->present != 0);
+        const TXReply<TXExtensionData> Data = ReadQueryExtension(TXBytes::OfReply(Raw));
+        TXReply<bool> Reply;
+        Reply.Failure = Data.Failure;
+        Reply.Reason = Data.Reason;
+        Reply.Value = Data.Value.bPresent;
+        // XKB's errors are told by their offset from its first.
+        if (Id == FXcb.XkbId && Data.Value.bPresent)
+            FXkbFirstError = Data.Value.FirstError;
+        return Reply;
     }
 
     TXkbUseExtensionCookie XkbUseExtension() override
@@ -75,15 +77,13 @@ public:
     }
     TXReply<bool> XkbUseExtensionReply(TXkbUseExtensionCookie Cookie) override
     {
-        return Await(FXcb.XkbUseExtensionReply, Cookie,
-                     [](const xcb_xkb_use_extension_reply_t& Reply) { return Reply.supported != 0; });
+        return Await(FXcb.XkbUseExtensionReply, Cookie, ReadXkbUseExtension);
     }
 
     TXkbGetStateCookie XkbGetState() override { return {FXcb.XkbGetState(FC, XCB_XKB_ID_USE_CORE_KBD).sequence}; }
     TXReply<unsigned> XkbGetStateReply(TXkbGetStateCookie Cookie) override
     {
-        return Await(FXcb.XkbGetStateReply, Cookie,
-                     [](const xcb_xkb_get_state_reply_t& Reply) { return unsigned{Reply.lockedMods}; });
+        return Await(FXcb.XkbGetStateReply, Cookie, ReadXkbGetState);
     }
 
     TXVoidCookie XkbLatchLockState(unsigned AffectModLocks, unsigned ModLocks) override
@@ -99,43 +99,31 @@ public:
     TXQueryPointerCookie QueryPointer() override { return {FXcb.QueryPointer(FC, FRoot).sequence}; }
     TXReply<unsigned> QueryPointerReply(TXQueryPointerCookie Cookie) override
     {
-        // The button bits above the eight modifiers are not wanted.
-        return Await(FXcb.QueryPointerReply, Cookie,
-                     [](const xcb_query_pointer_reply_t& Reply) { return Reply.mask & 0xFFU; });
+        return Await(FXcb.QueryPointerReply, Cookie, ReadQueryPointer);
     }
 
     TXQueryKeymapCookie QueryKeymap() override { return {FXcb.QueryKeymap(FC).sequence}; }
     TXReply<TKeysDown> QueryKeymapReply(TXQueryKeymapCookie Cookie) override
     {
-        return Await(FXcb.QueryKeymapReply, Cookie, [](const xcb_query_keymap_reply_t& Reply) {
-            TKeysDown Keys{};
-            std::copy(std::begin(Reply.keys), std::end(Reply.keys), Keys.begin());
-            return Keys;
-        });
+        return Await(FXcb.QueryKeymapReply, Cookie, ReadQueryKeymap);
     }
 
     TXGetKeyboardMappingCookie GetKeyboardMapping() override
     {
-        return {FXcb.GetKeyboardMapping(FC, FMinKeycode, static_cast<std::uint8_t>(FMaxKeycode - FMinKeycode + 1))
-                    .sequence};
+        return {
+            FXcb.GetKeyboardMapping(FC, static_cast<xcb_keycode_t>(FMinKeycode), static_cast<std::uint8_t>(FKeycodes))
+                .sequence};
     }
     TXReply<TKeyboardMapping> GetKeyboardMappingReply(TXGetKeyboardMappingCookie Cookie) override
     {
-        return Await(FXcb.GetKeyboardMappingReply, Cookie, [this](const xcb_get_keyboard_mapping_reply_t& Reply) {
-            const xcb_keysym_t* Keysyms = FXcb.GetKeyboardMappingKeysyms(&Reply);
-            const int Count = FXcb.GetKeyboardMappingKeysymsLength(&Reply);
-            return TKeyboardMapping{FMinKeycode, Reply.keysyms_per_keycode, {Keysyms, Keysyms + Count}};
-        });
+        return Await(FXcb.GetKeyboardMappingReply, Cookie,
+                     [this](const TXBytes& Reply) { return ReadKeyboardMapping(Reply, FMinKeycode, FKeycodes); });
     }
 
     TXGetModifierMappingCookie GetModifierMapping() override { return {FXcb.GetModifierMapping(FC).sequence}; }
     TXReply<TModifierMapping> GetModifierMappingReply(TXGetModifierMappingCookie Cookie) override
     {
-        return Await(FXcb.GetModifierMappingReply, Cookie, [this](const xcb_get_modifier_mapping_reply_t& Reply) {
-            const xcb_keycode_t* Keycodes = FXcb.GetModifierMappingKeycodes(&Reply);
-            const int Count = FXcb.GetModifierMappingKeycodesLength(&Reply);
-            return TModifierMapping{Reply.keycodes_per_modifier, {Keycodes, Keycodes + Count}};
-        });
+        return Await(FXcb.GetModifierMappingReply, Cookie, ReadModifierMapping);
     }
 
     // What libxcb has queued goes out first, so that the press and the
@@ -191,17 +179,17 @@ private:
     }
 
     /// The reply to Cookie, fetched by libxcb's ReplyOf for its request and
-    /// turned into the answer by Make; a failure where none came.
-    template <class TCookieOf, class TRaw, class TRequest, class TMake>
+    /// read from its bytes by Read; a failure where none came.
+    template <class TCookieOf, class TRaw, class TRequest, class TRead>
     auto Await(TRaw* (*ReplyOf)(xcb_connection_t*, TCookieOf, xcb_generic_error_t**), TXCookie<TRequest> Cookie,
-               TMake Make) -> TXReply<decltype(Make(std::declval<const TRaw&>()))>
+               TRead Read) -> decltype(Read(std::declval<TXBytes>()))
     {
-        using TValue = decltype(Make(std::declval<const TRaw&>()));
+        using TAnswer = decltype(Read(std::declval<TXBytes>()));
         xcb_generic_error_t* Error = nullptr;
         const TOwned<TRaw> Reply(ReplyOf(FC, TCookieOf{Cookie.Id}, &Error));
         if (!Reply)
-            return Failed<TValue>(Error);
-        return Answer(Make(*Reply));
+            return Failed<typename TAnswer::TValue>(Error);
+        return Read(TXBytes::OfReply(Reply.get()));
     }
 
     /// A reply that did not come: refused where the server sent Error, else
@@ -213,6 +201,7 @@ private:
         if (Owned) {
             Reply.Failure = TXFailure::xfRefused;
             Reply.ErrorCode = Owned->error_code;
+            Reply.XkbFirstError = FXkbFirstError;
         } else {
             Reply.Failure = FDisplay.Deadline->Passed() ? TXFailure::xfTimedOut : TXFailure::xfLost;
         }
@@ -226,8 +215,9 @@ private:
     const TXTestLibrary* FXTest = nullptr;
     std::string FXTestFailure;
     std::vector<std::pair<unsigned, unsigned>> FStrokePresses;  // each stroke's release, and its press
-    std::uint8_t FMinKeycode = 0;
-    std::uint8_t FMaxKeycode = 0;
+    unsigned FMinKeycode;
+    unsigned FKeycodes;  // how many keys GetKeyboardMapping asks for, from FMinKeycode on
+    unsigned FXkbFirstError = 0;  // XKB's first error code, once QueryExtension has found XKB
 };
 
 }  // namespace

@@ -1,0 +1,109 @@
+#include "x11/reply_readers.h"
+
+#include "x11/xcb_xkb.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+
+namespace {
+
+/// Value, unless Reply found a count that does not add up.
+template <class T> TXReply<T> Answer(const TXBytes& Reply, T Value)
+{
+    TXReply<T> Answer;
+    if (!Reply.Fault().empty()) {
+        Answer.Failure = TXFailure::xfMalformed;
+        Answer.Reason = Reply.Fault();
+        return Answer;
+    }
+    Answer.Value = std::move(Value);
+    return Answer;
+}
+
+/// The fixed part of a reply as libxcb's struct TRaw lays it out; every reply
+/// has at least 32 bytes, though libxcb's struct may name fewer.
+template <class TRaw> std::optional<TRaw> Head(TXBytes& Reply)
+{
+    constexpr std::size_t Size = std::max<std::size_t>(32, sizeof(TRaw));
+    const auto Bytes = Reply.Take(0, 1, Size, "a reply of " + std::to_string(Size) + " bytes");
+    if (!Bytes)
+        return std::nullopt;
+    TRaw Raw{};
+    std::memcpy(&Raw, Bytes->data(), sizeof Raw);
+    return Raw;
+}
+
+/// The answer Make gives from the fixed part of a reply that has one.
+template <class TRaw, class TMake> auto FromHead(TXBytes& Reply, TMake Make)
+{
+    const std::optional<TRaw> Raw = Head<TRaw>(Reply);
+    return Answer(Reply, Raw ? Make(*Raw) : decltype(Make(*Raw)){});
+}
+
+}  // namespace
+
+TXReply<TKeyboardMapping> ReadKeyboardMapping(TXBytes Reply, unsigned MinKeycode, unsigned Count)
+{
+    TKeyboardMapping Map;
+    Map.MinKeycode = MinKeycode;
+    if (const auto Raw = Head<xcb_get_keyboard_mapping_reply_t>(Reply)) {
+        Map.KeysymsPerKeycode = Raw->keysyms_per_keycode;
+        const std::string Claim = std::to_string(Count) + " × " + std::to_string(Map.KeysymsPerKeycode) + " keysyms";
+        if (const auto Keysyms =
+                Reply.Take(sizeof *Raw, std::uint64_t{Count} * Map.KeysymsPerKeycode, sizeof(xcb_keysym_t), Claim)) {
+            Map.Keysyms.resize(Keysyms->size() / sizeof(xcb_keysym_t));
+            // An empty list has no bytes to copy, and its vector no storage.
+            if (!Keysyms->empty())
+                std::memcpy(Map.Keysyms.data(), Keysyms->data(), Keysyms->size());
+        }
+    }
+    return Answer(Reply, std::move(Map));
+}
+
+TXReply<TModifierMapping> ReadModifierMapping(TXBytes Reply)
+{
+    TModifierMapping Map;
+    if (const auto Raw = Head<xcb_get_modifier_mapping_reply_t>(Reply)) {
+        Map.KeycodesPerModifier = Raw->keycodes_per_modifier;
+        const std::string Claim = "8 × " + std::to_string(Map.KeycodesPerModifier) + " keycodes";
+        if (const auto Keycodes =
+                Reply.Take(sizeof *Raw, std::uint64_t{8} * Map.KeycodesPerModifier, sizeof(xcb_keycode_t), Claim))
+            Map.Keycodes.assign(Keycodes->begin(), Keycodes->end());
+    }
+    return Answer(Reply, std::move(Map));
+}
+
+TXReply<unsigned> ReadQueryPointer(TXBytes Reply)
+{
+    // The button bits above the eight modifiers are not wanted.
+    return FromHead<xcb_query_pointer_reply_t>(Reply, [](const auto& Raw) { return Raw.mask & 0xFFU; });
+}
+
+TXReply<TKeysDown> ReadQueryKeymap(TXBytes Reply)
+{
+    // Its keys run 8 bytes past the 32 of the other replies.
+    return FromHead<xcb_query_keymap_reply_t>(Reply, [](const auto& Raw) {
+        TKeysDown Keys{};
+        std::copy(std::begin(Raw.keys), std::end(Raw.keys), Keys.begin());
+        return Keys;
+    });
+}
+
+TXReply<TXExtensionData> ReadQueryExtension(TXBytes Reply)
+{
+    return FromHead<xcb_query_extension_reply_t>(Reply, [](const auto& Raw) {
+        return TXExtensionData{Raw.present != 0, Raw.first_error};
+    });
+}
+
+TXReply<bool> ReadXkbUseExtension(TXBytes Reply)
+{
+    return FromHead<xcb_xkb_use_extension_reply_t>(Reply, [](const auto& Raw) { return Raw.supported != 0; });
+}
+
+TXReply<unsigned> ReadXkbGetState(TXBytes Reply)
+{
+    return FromHead<xcb_xkb_get_state_reply_t>(Reply, [](const auto& Raw) { return unsigned{Raw.lockedMods}; });
+}

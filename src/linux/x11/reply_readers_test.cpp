@@ -1,0 +1,182 @@
+// The readers of the server's replies, each handed a reply built byte by byte
+// as a server would send it, truthful or lying about its counts: what is read
+// from a reply that adds up, and the fault named for one that does not. Each
+// buffer is exactly as long as its length field says, as libxcb allocates it,
+// so a reader that reads past it is caught by the sanitizers' build.
+#include "x11/reply_readers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <numeric>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+/// A reply as the server sends it: 32 bytes and Units four-byte units more,
+/// byte 1 (the count of the maps' replies) Byte1, the extra bytes counting
+/// up from 1 so that what is read shows where it came from.
+std::vector<std::uint8_t> RawReply(std::uint8_t Byte1, std::uint32_t Units)
+{
+    std::vector<std::uint8_t> Bytes(32 + std::size_t{4} * Units, 0);
+    Bytes[0] = 1;
+    Bytes[1] = Byte1;
+    std::memcpy(&Bytes[4], &Units, sizeof Units);
+    for (std::size_t I = 32; I < Bytes.size(); ++I)
+        Bytes[I] = static_cast<std::uint8_t>(I - 31);
+    return Bytes;
+}
+
+struct TMapCase {
+    const char* Name;
+    unsigned Claimed;  // the count in byte 1: keycodes per modifier, or keysyms per keycode
+    std::uint32_t Units;  // the length field: what the reply holds beyond its 32 bytes
+    std::size_t Read;  // the items read, where it adds up
+    std::string Fault;  // what does not add up; empty where it does
+};
+
+void PrintTo(const TMapCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+// GetModifierMapping: eight modifiers, each with the claimed keycodes.
+const TMapCase ModifierCases[] = {
+    {"Truthful", 2, 4, 16, ""},
+    {"Zero", 0, 0, 0, ""},
+    {"LargestTruthful", 255, 510, 2040, ""},
+    {"MoreThanClaimedReadsOnlyTheClaim", 1, 4, 8, ""},
+    {"ClaimsMoreThanItHolds", 255, 4, 0, "8 × 255 keycodes in 16 bytes"},
+    {"ClaimsOneMoreThanItHolds", 3, 4, 0, "8 × 3 keycodes in 16 bytes"},
+    {"ClaimsSomeAndHoldsNone", 1, 0, 0, "8 × 1 keycodes in 0 bytes"},
+};
+
+class ReadModifierMappingTest : public testing::TestWithParam<TMapCase> {};
+
+TEST_P(ReadModifierMappingTest, ReadsOnlyWhatTheReplyHolds)
+{
+    const TMapCase& Case = GetParam();
+    const std::vector<std::uint8_t> Bytes = RawReply(static_cast<std::uint8_t>(Case.Claimed), Case.Units);
+    const TXReply<TModifierMapping> Reply = ReadModifierMapping(TXBytes::OfReply(Bytes.data()));
+    EXPECT_EQ(Reply.Reason, Case.Fault);
+    if (!Case.Fault.empty()) {
+        EXPECT_EQ(Reply.Failure, TXFailure::xfMalformed);
+        return;
+    }
+    ASSERT_EQ(Reply.Failure, TXFailure::xfNone);
+    EXPECT_EQ(Reply.Value.KeycodesPerModifier, Case.Claimed);
+    const std::vector<std::uint8_t> Expected(Bytes.begin() + 32, Bytes.begin() + 32 + static_cast<long>(Case.Read));
+    EXPECT_EQ(Reply.Value.Keycodes, Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadModifierMappingTest, testing::ValuesIn(ModifierCases),
+                         testing::PrintToStringParamName());
+
+// GetKeyboardMapping, for 248 keys from 8 on as the program asks on a usual
+// server, and for the most keys it can ask for.
+struct TKeyboardCase {
+    TMapCase Map;
+    // Read through GetParam(), which cppcheck does not follow.
+    // cppcheck-suppress unusedStructMember
+    unsigned Keys;  // how many keys were asked for
+};
+
+void PrintTo(const TKeyboardCase& Case, std::ostream* Out) { *Out << Case.Map.Name; }
+
+const TKeyboardCase KeyboardCases[] = {
+    {{"Truthful", 2, 496, 496, ""}, 248},
+    {{"Zero", 0, 0, 0, ""}, 248},
+    {{"LargestTruthful", 255, 255 * 255, std::size_t{255} * 255, ""}, 255},
+    {{"MoreThanClaimedReadsOnlyTheClaim", 1, 496, 248, ""}, 248},
+    {{"ClaimsMoreThanItHolds", 255, 496, 0, "248 × 255 keysyms in 1984 bytes"}, 248},
+    {{"ClaimsOneMoreThanItHolds", 3, 496, 0, "248 × 3 keysyms in 1984 bytes"}, 248},
+    {{"LargestClaimHoldingNone", 255, 0, 0, "255 × 255 keysyms in 0 bytes"}, 255},
+};
+
+class ReadKeyboardMappingTest : public testing::TestWithParam<TKeyboardCase> {};
+
+TEST_P(ReadKeyboardMappingTest, ReadsOnlyWhatTheReplyHolds)
+{
+    const TMapCase& Case = GetParam().Map;
+    const std::vector<std::uint8_t> Bytes = RawReply(static_cast<std::uint8_t>(Case.Claimed), Case.Units);
+    const TXReply<TKeyboardMapping> Reply = ReadKeyboardMapping(TXBytes::OfReply(Bytes.data()), 8, GetParam().Keys);
+    EXPECT_EQ(Reply.Reason, Case.Fault);
+    if (!Case.Fault.empty()) {
+        EXPECT_EQ(Reply.Failure, TXFailure::xfMalformed);
+        return;
+    }
+    ASSERT_EQ(Reply.Failure, TXFailure::xfNone);
+    EXPECT_EQ(Reply.Value.MinKeycode, 8U);
+    EXPECT_EQ(Reply.Value.KeysymsPerKeycode, Case.Claimed);
+    std::vector<std::uint32_t> Expected(Case.Read);
+    for (std::size_t I = 0; I < Expected.size(); ++I)
+        std::memcpy(&Expected[I], &Bytes[32 + 4 * I], sizeof Expected[I]);
+    EXPECT_EQ(Reply.Value.Keysyms, Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadKeyboardMappingTest, testing::ValuesIn(KeyboardCases),
+                         testing::PrintToStringParamName());
+
+/// A 32-byte reply with Value written at Offset.
+template <class T> std::vector<std::uint8_t> WithField(std::size_t Offset, T Value, std::uint32_t Units = 0)
+{
+    std::vector<std::uint8_t> Bytes = RawReply(0, Units);
+    std::memcpy(&Bytes[Offset], &Value, sizeof Value);
+    return Bytes;
+}
+
+// The replies without a count: each field read from where the server puts
+// it, and nothing else taken for it.
+TEST(ReadFixedReplies, ReadTheirFields)
+{
+    // QueryPointer's mask, the buttons above the modifiers dropped.
+    EXPECT_EQ(ReadQueryPointer(TXBytes::OfReply(WithField<std::uint16_t>(24, 0x1F12).data())).Value, 0x12U);
+    // XkbGetState's locked modifiers, beside the others.
+    std::vector<std::uint8_t> State = WithField<std::uint32_t>(8, 0x44332211);
+    EXPECT_EQ(ReadXkbGetState(TXBytes::OfReply(State.data())).Value, 0x44U);
+    EXPECT_TRUE(ReadXkbUseExtension(TXBytes::OfReply(WithField<std::uint8_t>(1, 1).data())).Value);
+    EXPECT_FALSE(ReadXkbUseExtension(TXBytes::OfReply(WithField<std::uint8_t>(1, 0).data())).Value);
+    // QueryExtension: present, then the major opcode, the first event and the first error.
+    const TXReply<TXExtensionData> Xkb =
+        ReadQueryExtension(TXBytes::OfReply(WithField<std::uint32_t>(8, 0x81558701).data()));
+    EXPECT_TRUE(Xkb.Value.bPresent);
+    EXPECT_EQ(Xkb.Value.FirstError, 0x81U);
+    // QueryKeymap's 32 bytes of keys, after the 8 of its head.
+    std::vector<std::uint8_t> Keymap = RawReply(0, 2);
+    std::iota(Keymap.begin() + 8, Keymap.end(), std::uint8_t{1});
+    const TXReply<TKeysDown> Keys = ReadQueryKeymap(TXBytes::OfReply(Keymap.data()));
+    ASSERT_EQ(Keys.Failure, TXFailure::xfNone);
+    EXPECT_EQ(Keys.Value.front(), 1);
+    EXPECT_EQ(Keys.Value.back(), 32);
+}
+
+/// How Reader fails on Bytes; Reason then what it found.
+template <class T> TXFailure FailureOf(TXReply<T> (*Reader)(TXBytes), TXBytes Bytes, std::string& Reason)
+{
+    const TXReply<T> Reply = Reader(Bytes);
+    Reason = Reply.Reason;
+    return Reply.Failure;
+}
+
+// Where a reply is shorter than its fixed part. libxcb always hands over at
+// least 32 bytes, so only QueryKeymap's, with its 8 more, can be short from a
+// real connection; the others are short only when handed fewer.
+TEST(ReadFixedReplies, ShortOnesAreNamed)
+{
+    const std::vector<std::uint8_t> Bytes = RawReply(0, 8);
+    std::string Reason;
+    // A QueryKeymap reply with a length of 0, as a lying server may send it.
+    const TXReply<TKeysDown> Keymap = ReadQueryKeymap(TXBytes::OfReply(RawReply(0, 0).data()));
+    EXPECT_EQ(Keymap.Failure, TXFailure::xfMalformed);
+    EXPECT_EQ(Keymap.Reason, "a reply of 40 bytes in 32 bytes");
+    const TXBytes Short({Bytes.data(), 31});
+    EXPECT_EQ(FailureOf(ReadQueryPointer, Short, Reason), TXFailure::xfMalformed);
+    EXPECT_EQ(Reason, "a reply of 32 bytes in 31 bytes");
+    EXPECT_EQ(FailureOf(ReadXkbGetState, Short, Reason), TXFailure::xfMalformed);
+    EXPECT_EQ(FailureOf(ReadXkbUseExtension, Short, Reason), TXFailure::xfMalformed);
+    EXPECT_EQ(FailureOf(ReadQueryExtension, Short, Reason), TXFailure::xfMalformed);
+    EXPECT_EQ(FailureOf(ReadModifierMapping, TXBytes({Bytes.data(), 0}), Reason), TXFailure::xfMalformed);
+    EXPECT_EQ(Reason, "a reply of 32 bytes in 0 bytes");
+}
+
+}  // namespace
