@@ -40,6 +40,9 @@ EKeyboardError XRequestError(const std::string& DisplayName, std::string_view Re
         return EKeyboardError(u"The X display " + Display + u" refused " + AsciiToText(Request) + u": " +
                               ErrorText(ErrorCode));
     case TXFailure::xfTimedOut: return EKeyboardError(u"The X display " + Display + u" did not answer " + XBoundText());
+    case TXFailure::xfMalformed:
+        return EKeyboardError(u"The X display " + Display + u" answered " + AsciiToText(Request) +
+                              u" with a reply that does not hold what it counts");
     case TXFailure::xfLost:
     case TXFailure::xfNone:
     case TXFailure::xfNoLibrary: break;

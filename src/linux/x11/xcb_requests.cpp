@@ -1,7 +1,8 @@
 // The X requests of the X11 keyboard (TXConnection), made through libxcb,
 // libxcb-xkb and libxcb-xtest on a display that x11/open_display.* opened: the
-// core protocol's maps and state, and of XKB only its state and the lock,
-// never the keyboard description.
+// core protocol's maps and state, one name's atom, and of XKB its state, the
+// lock and the virtual modifiers (their names and real modifiers), never the
+// rest of the keyboard description.
 #include "x11/connection.h"
 
 #include "x11/deadline.h"
@@ -9,7 +10,9 @@
 #include "x11/xcb_library.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <utility>
@@ -32,6 +35,21 @@ template <class T> TXReply<T> Answer(T Value)
     TXReply<T> Reply;
     Reply.Value = std::move(Value);
     return Reply;
+}
+
+/// The bytes a reply holds after its 32-byte header, as its length field
+/// counts them in 4-byte units.
+std::size_t BytesAfterHeader(std::uint32_t Length) { return std::size_t{Length} * 4; }
+
+/// The virtual modifiers present in Mask, each index in turn, with its place
+/// among those present; the item for each comes from Read.
+template <class TRead> void ForEachPresent(std::uint16_t Mask, TRead Read)
+{
+    std::size_t Place = 0;
+    for (std::size_t Index = 0; Index < XkbVirtualModCount; ++Index) {
+        if ((Mask & (1U << Index)) != 0)
+            Read(Index, Place++);
+    }
 }
 
 /// The requests through libxcb on one open display, which goes with it.
@@ -84,6 +102,72 @@ public:
     {
         return Await(FXcb.XkbGetStateReply, Cookie,
                      [](const xcb_xkb_get_state_reply_t& Reply) { return unsigned{Reply.lockedMods}; });
+    }
+
+    TXInternAtomCookie InternAtom(const char* Name) override
+    {
+        return {FXcb.InternAtom(FC, 1, static_cast<std::uint16_t>(std::strlen(Name)), Name).sequence};
+    }
+    TXReply<std::uint32_t> InternAtomReply(TXInternAtomCookie Cookie) override
+    {
+        return Await(FXcb.InternAtomReply, Cookie,
+                     [](const xcb_intern_atom_reply_t& Reply) { return std::uint32_t{Reply.atom}; });
+    }
+
+    TXkbGetNamesCookie XkbGetNames() override
+    {
+        return {FXcb.XkbGetNames(FC, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_NAME_DETAIL_VIRTUAL_MOD_NAMES).sequence};
+    }
+    TXReply<TXkbVirtualModNames> XkbGetNamesReply(TXkbGetNamesCookie Cookie) override
+    {
+        xcb_generic_error_t* Error = nullptr;
+        const TOwned<xcb_xkb_get_names_reply_t> Reply(
+            FXcb.XkbGetNamesReply(FC, xcb_xkb_get_names_cookie_t{Cookie.Id}, &Error));
+        if (!Reply)
+            return Failed<TXkbVirtualModNames>(Error);
+        // The names come in the order of their bits; the virtual modifiers'
+        // are first only where no part before them was sent.
+        constexpr std::uint32_t Before = XCB_XKB_NAME_DETAIL_VIRTUAL_MOD_NAMES - 1;
+        const std::size_t Count = std::bitset<16>(Reply->virtualMods).count();
+        const std::size_t Extra = sizeof(*Reply) - 32;
+        if ((Reply->which & Before) != 0 || (Reply->which & XCB_XKB_NAME_DETAIL_VIRTUAL_MOD_NAMES) == 0 ||
+            Extra + Count * 4 > BytesAfterHeader(Reply->length))
+            return Malformed<TXkbVirtualModNames>();
+        const auto* Bytes = reinterpret_cast<const std::uint8_t*>(Reply.get() + 1);
+        TXkbVirtualModNames Names{};
+        ForEachPresent(Reply->virtualMods, [&](std::size_t Index, std::size_t Place) {
+            std::memcpy(&Names.at(Index), Bytes + Place * 4, 4);
+        });
+        return Answer(Names);
+    }
+
+    TXkbGetMapCookie XkbGetMap() override
+    {
+        return {FXcb.XkbGetMap(FC, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_MAP_PART_VIRTUAL_MODS, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                               0xFFFF, 0, 0, 0, 0, 0, 0)
+                    .sequence};
+    }
+    TXReply<TXkbVirtualMods> XkbGetMapReply(TXkbGetMapCookie Cookie) override
+    {
+        xcb_generic_error_t* Error = nullptr;
+        const TOwned<xcb_xkb_get_map_reply_t> Reply(
+            FXcb.XkbGetMapReply(FC, xcb_xkb_get_map_cookie_t{Cookie.Id}, &Error));
+        if (!Reply)
+            return Failed<TXkbVirtualMods>(Error);
+        // The virtual modifiers' part comes after the key types, symbols,
+        // actions and behaviours: first only where none of those was sent.
+        constexpr std::uint16_t Before = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS |
+                                         XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_KEY_BEHAVIORS;
+        const std::size_t Count = std::bitset<16>(Reply->virtualMods).count();
+        const std::size_t Extra = sizeof(*Reply) - 32;
+        if ((Reply->present & Before) != 0 || (Reply->present & XCB_XKB_MAP_PART_VIRTUAL_MODS) == 0 ||
+            Extra + Count > BytesAfterHeader(Reply->length))
+            return Malformed<TXkbVirtualMods>();
+        const auto* Bytes = reinterpret_cast<const std::uint8_t*>(Reply.get() + 1);
+        TXkbVirtualMods Mods{};
+        ForEachPresent(Reply->virtualMods,
+                       [&](std::size_t Index, std::size_t Place) { Mods.at(Index) = Bytes[Place]; });
+        return Answer(Mods);
     }
 
     TXVoidCookie XkbLatchLockState(unsigned AffectModLocks, unsigned ModLocks) override
@@ -202,6 +286,14 @@ private:
         if (!Reply)
             return Failed<TValue>(Error);
         return Answer(Make(*Reply));
+    }
+
+    /// A reply that came without what it counts.
+    template <class T> static TXReply<T> Malformed()
+    {
+        TXReply<T> Reply;
+        Reply.Failure = TXFailure::xfMalformed;
+        return Reply;
     }
 
     /// A reply that did not come: refused where the server sent Error, else
