@@ -1,5 +1,6 @@
 #include "logind_session.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <string_view>
@@ -15,13 +16,7 @@ constexpr std::string_view ScopeSuffix = ".scope";
 
 bool IsDigits(std::string_view Text)
 {
-    if (Text.empty())
-        return false;
-    for (const char C : Text) {
-        if (C < '0' || C > '9')
-            return false;
-    }
-    return true;
+    return !Text.empty() && std::ranges::all_of(Text, [](char C) { return C >= '0' && C <= '9'; });
 }
 
 // logind names its sessions with letters and digits alone ("2", "c1"); a
@@ -29,13 +24,9 @@ bool IsDigits(std::string_view Text)
 // elsewhere under the sessions directory.
 bool IsSessionId(std::string_view Id)
 {
-    if (Id.empty())
-        return false;
-    for (const char C : Id) {
-        if (!((C >= '0' && C <= '9') || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z')))
-            return false;
-    }
-    return true;
+    return !Id.empty() && std::ranges::all_of(Id, [](char C) {
+        return (C >= '0' && C <= '9') || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z');
+    });
 }
 
 }  // namespace

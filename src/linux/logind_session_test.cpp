@@ -39,7 +39,11 @@ void PrintTo(const TLineCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
 class SessionIdTest : public testing::TestWithParam<TLineCase> {};
 
-TEST_P(SessionIdTest, FromTheLine) { EXPECT_EQ(SessionIdInCgroupLine(GetParam().Line), GetParam().Id); }
+TEST_P(SessionIdTest, FromTheLine)
+{
+    const TLineCase& Case = GetParam();
+    EXPECT_EQ(SessionIdInCgroupLine(Case.Line), Case.Id);
+}
 
 INSTANTIATE_TEST_SUITE_P(Table, SessionIdTest, testing::ValuesIn(LineCases), testing::PrintToStringParamName());
 
