@@ -180,10 +180,13 @@ unsigned TX11Keyboard::ReadState()
     return Mods;
 }
 
-bool TX11Keyboard::IsOn(TKeyType Key)
+/// Which of Key's modifiers are locked, as far as the keyboard can tell; Mask
+/// is set to all of them.
+unsigned TX11Keyboard::LockedOf(TKeyType Key, unsigned& Mask)
 {
     Settle();
     const TLockKey Lock = KeyOf(Key);
+    Mask = Lock.Mask;
     if (!FXkb && !FFirstStateUsed) {
         FFirstStateUsed = true;
         // Locked modifiers are in effect, and so are those of a key held
@@ -193,9 +196,22 @@ bool TX11Keyboard::IsOn(TKeyType Key)
                                  u"'s modifier is held down on the X display " + Utf8ToText(FDisplayName) +
                                  u", which has no XKB to tell whether it is locked");
         }
-        return (FCoreMods & Lock.Mask) == Lock.Mask;
+        return FCoreMods & Lock.Mask;
     }
-    return (ReadState() & Lock.Mask) == Lock.Mask;
+    return ReadState() & Lock.Mask;
+}
+
+bool TX11Keyboard::IsOn(TKeyType Key)
+{
+    unsigned Mask = 0;
+    return LockedOf(Key, Mask) == Mask;
+}
+
+bool TX11Keyboard::IsIn(TKeyType Key, bool bOn)
+{
+    unsigned Mask = 0;
+    const unsigned Locked = LockedOf(Key, Mask);
+    return bOn ? Locked == Mask : Locked == 0;
 }
 
 void TX11Keyboard::Put(TKeyType Key, bool bOn)

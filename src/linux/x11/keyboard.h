@@ -32,7 +32,8 @@
 // does, and a keymap with the name but no Num_Lock key still has the
 // modifier. A keymap without the name, and Caps Lock, keep the lock keys'
 // core modifiers. XKB's locked modifiers (lockedMods) alone say whether the
-// lock is on: the core state also shows a modifier that a key holds down or a
+// lock is on (all its modifiers locked) or off (none of them; where only some
+// are, it is neither, and either word switches it): the core state also shows a modifier that a key holds down or a
 // latch gives, and hides one that the InternalMods control keeps to the
 // server.
 //
@@ -85,6 +86,7 @@ public:
     TX11Keyboard(std::unique_ptr<TXConnection> Connection, std::string DisplayName);
 
     bool IsOn(TKeyType Key) override;
+    bool IsIn(TKeyType Key, bool bOn) override;
     void Put(TKeyType Key, bool bOn) override;
 
 private:
@@ -106,6 +108,7 @@ private:
     void Settle();
     TLockKey KeyOf(TKeyType Key) const;
     unsigned ReadState();
+    unsigned LockedOf(TKeyType Key, unsigned& Mask);
     void Strike(const TLockKey& Lock, TKeyType Key, bool bOn);
     template <class T> T Take(const TXReply<T>& Reply, const char* Request) const;
 
