@@ -25,44 +25,47 @@
 //
 // Where the server has XKB, a second round trip settles the keyboard:
 // XkbUseExtension, XkbGetNames of the virtual modifiers' names, XkbGetMap of
-// their real modifiers, and XkbGetState. A lock's modifiers are then those
-// the server computes for the virtual modifier of the lock's name (NumLock,
+// their real modifiers, and XkbGetState. A lock's modifiers are then those the
+// server computes for the virtual modifier of the lock's name (NumLock,
 // ScrollLock), from every key that carries it: a second Num_Lock key on the
 // Lock modifier makes Num Lock Mod2 and Lock together, as pressing either key
-// does, and a keymap with the name but no Num_Lock key still has the
-// modifier. A keymap without the name, and Caps Lock, keep the lock keys'
-// core modifiers. XKB's locked modifiers (lockedMods) alone say whether the
-// lock is on (all its modifiers locked) or off (none of them; where only some
-// are, it is neither, and either word switches it): the core state also shows a modifier that a key holds down or a
-// latch gives, and hides one that the InternalMods control keeps to the
-// server.
+// does, and a keymap with the name but no Num_Lock key still has the modifier.
+// A keymap without the name, and Caps Lock, keep the lock keys' core
+// modifiers. XKB's locked modifiers (lockedMods) alone say whether the lock is
+// on (all its modifiers locked) or off (none of them; where only some are, it
+// is neither, and either word switches it): the core state also shows a
+// modifier that a key holds down or a latch gives, and hides one that the
+// InternalMods control keeps to the server.
 //
 // Switching, only where the state differs: XkbLatchLockState on the lock's
 // modifiers alone and XkbGetState to read them back, in one round trip; the
 // lock's outcome is checked with that reply.
 //
 // Why no fewer round trips give an exact answer: no XKB request can be sent
-// before QueryExtension's reply gives the extension's opcode, so XKB's state
-// costs a second round trip; the names, the virtual modifiers and the state
-// do not depend on each other, so they share it. The lock needs the lock's
-// modifiers, known only from that second reply, so a switch costs a third;
-// its read-back goes with it, since a request is handled in order. Already
-// in the state asked for is thus the setup and two round trips, a switch the
-// setup and three.
+// before QueryExtension's reply gives the extension's opcode, so the lock's
+// modifiers and XKB's state cost a second round trip; the names, the virtual
+// modifiers and the state do not depend on each other, so they share it, and
+// the atoms they are matched against come with the first. The lock names its
+// modifiers, known only from that second reply, so a switch costs a third. It
+// needs no read of its own first: a lock set to the value it already has
+// changes nothing, so the state read in the second round trip only says
+// whether a third is needed, and the read-back goes with the lock, since the
+// server handles a client's requests in order. Already in the state asked for
+// is thus the setup and two round trips, a switch the setup and three.
 //
 // On a server without XKB, or where the server refuses the client's XKB
 // version (XkbUseExtension's reply in the second round trip), the core maps
 // and state are all there is: the first round trip's state answers, but a key
-// of the lock's modifiers held down (which puts them in effect without a
-// lock) and lock keys bound to different modifiers are each an error line,
-// since nothing tells the lock then. The key is struck through XTest: GrabServer,
+// of the lock's modifiers held down (which puts them in effect without a lock)
+// and lock keys bound to different modifiers are each an error line, since
+// nothing tells the lock then. The key is struck through XTest: GrabServer,
 // QueryPointer and QueryExtension XTEST in one round trip, the grab held to
-// the end of the run so that runs started together take turns; where the
-// state read under the grab still differs, the press and the release in one
-// write, and QueryPointer to read them back. libxcb-xtest is loaded when that
-// XTEST query is made, behind the grab, whether or not a stroke follows; where
-// one is needed, a server without XTest or a libxcb-xtest that cannot be
-// loaded is the run's error.
+// the end of the run so that runs started together take turns; where the state
+// read under the grab still differs, the press and the release in one write,
+// and QueryPointer to read them back. libxcb-xtest is loaded when that XTEST
+// query is made, behind the grab, whether or not a stroke follows; where one
+// is needed, a server without XTest or a libxcb-xtest that cannot be loaded is
+// the run's error.
 //
 // The requests go through TXConnection (x11/connection.h: over libxcb in
 // x11/xcb_requests.cpp, faked in keyboard_test.cpp), and x11/error.* words
