@@ -1,12 +1,15 @@
 #include "logind_session.h"
 
+#include "fd_io.h"
+
 #include <algorithm>
 #include <charconv>
-#include <fstream>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -27,6 +30,40 @@ bool IsSessionId(std::string_view Id)
     return !Id.empty() && std::ranges::all_of(Id, [](char C) {
         return (C >= '0' && C <= '9') || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z');
     });
+}
+
+/// The text of the small file at Path, read through a descriptor of the
+/// program's own (a C++ stream would link the library's locales into the
+/// program, and their set-up into every start); none where it cannot be
+/// opened or read, or holds more than a record of logind's can.
+std::optional<std::string> SmallFileText(const std::string& Path)
+{
+    constexpr std::size_t MaxBytes = std::size_t{64} * 1024;
+    const TFd File(AboveStandardStreams(open(Path.c_str(), O_RDONLY | O_CLOEXEC)));
+    if (!File)
+        return std::nullopt;
+    std::string Text;
+    char Buffer[4096];
+    for (;;) {
+        std::size_t Got = 0;
+        if (ReadSome(File.Get(), Buffer, sizeof(Buffer), Got) != 0 || Text.size() + Got > MaxBytes)
+            return std::nullopt;
+        if (Got == 0)
+            return Text;
+        Text.append(Buffer, Got);
+    }
+}
+
+/// Each line of Text in turn to Take, without its line end, until Take says
+/// it has what it wants.
+template <class TTake> void ForEachLine(std::string_view Text, TTake Take)
+{
+    while (!Text.empty()) {
+        const std::size_t End = Text.find('\n');
+        if (!Take(Text.substr(0, End)) || End == std::string_view::npos)
+            return;
+        Text.remove_prefix(End + 1);
+    }
 }
 
 }  // namespace
@@ -59,31 +96,33 @@ std::string SessionIdInCgroupLine(const std::string& Line)
 
 std::optional<TLogindSession> SessionOf(const std::string& CgroupFile, const std::string& SessionsDir)
 {
-    std::ifstream Cgroup(CgroupFile);
-    std::string Line;
     std::string Id;
-    while (Id.empty() && std::getline(Cgroup, Line)) {
-        // Under cgroup v1 only systemd's own hierarchy holds the session.
-        if (Line.starts_with("0::") || Line.find(":name=systemd:") != std::string::npos)
-            Id = SessionIdInCgroupLine(Line);
+    if (const std::optional<std::string> Cgroup = SmallFileText(CgroupFile)) {
+        ForEachLine(*Cgroup, [&](std::string_view Line) {
+            // Under cgroup v1 only systemd's own hierarchy holds the session.
+            if (Line.starts_with("0::") || Line.find(":name=systemd:") != std::string_view::npos)
+                Id = SessionIdInCgroupLine(std::string(Line));
+            return Id.empty();
+        });
     }
     if (Id.empty())
         return std::nullopt;
-    std::ifstream Record(SessionsDir + "/" + Id);
+    const std::optional<std::string> Record = SmallFileText(SessionsDir + "/" + Id);
     if (!Record)
         return std::nullopt;
     TLogindSession Session;
     Session.Id = Id;
     bool bUid = false;
-    while (std::getline(Record, Line)) {
+    ForEachLine(*Record, [&](std::string_view Line) {
         if (Line.starts_with("TYPE="))
-            Session.Type = Line.substr(5);
+            Session.Type = std::string(Line.substr(5));
         else if (Line.starts_with("UID=")) {
             const char* const End = Line.data() + Line.size();
             const std::from_chars_result Read = std::from_chars(Line.data() + 4, End, Session.Uid);
             bUid = Read.ec == std::errc() && Read.ptr == End && Line.size() > 4;
         }
-    }
+        return true;
+    });
     if (!bUid)
         return std::nullopt;
     return Session;
