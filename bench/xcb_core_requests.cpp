@@ -1,11 +1,14 @@
-// The protocol's floor of the X11 benchmark: the requests Brimsel makes, in
-// the same round trips, and nothing more: no deadline, no error line, only a
-// status. Setup; the core keyboard and modifier maps, the core state, the keys
-// down and the XKEYBOARD query in one round trip; where the state of the Num
-// Lock key's modifier differs from the one asked for (ON or OFF), XKB's
-// version, the lock and its read-back in a second.
+// The protocol's floor of the X11 benchmark: the requests Brimsel makes on a
+// server with XKB, in the same round trips, and nothing more: no deadline, no
+// error line, only a status. Setup; the core keyboard and modifier maps, the
+// core state, the keys down, the atoms of NumLock and ScrollLock and the
+// XKEYBOARD query in one round trip; XKB's version, the virtual modifiers'
+// names and real modifiers and XKB's state in a second; where the NumLock
+// modifiers' locks differ from the state asked for (ON or OFF), the lock and
+// its read-back in a third.
 #include "x11/xcb_xkb.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,28 +23,31 @@ template <class T> struct TReply {
     ~TReply() { std::free(P); }  // NOLINT(cppcoreguidelines-no-malloc)
 };
 
-constexpr xcb_keysym_t NumLockKeysym = 0xff7f;
-
-/// The modifiers of the key with Num_Lock at its first level; 0 for none.
-unsigned NumLockMask(xcb_get_keyboard_mapping_reply_t* Keys, xcb_get_modifier_mapping_reply_t* Mods,
-                     xcb_keycode_t MinKeycode)
+/// The item at Index of a list that holds one item for each bit of Present,
+/// in the order of the bits.
+std::size_t PlaceOf(std::uint16_t Present, unsigned Index)
 {
-    const xcb_keysym_t* Keysyms = xcb_get_keyboard_mapping_keysyms(Keys);
-    const int Count = xcb_get_keyboard_mapping_keysyms_length(Keys);
-    const unsigned PerKey = Keys->keysyms_per_keycode;
-    unsigned Keycode = 0;
-    for (int I = 0; PerKey != 0 && I < Count && Keycode == 0; I += static_cast<int>(PerKey)) {
-        if (Keysyms[I] == NumLockKeysym)
-            Keycode = MinKeycode + static_cast<unsigned>(I) / PerKey;
+    return static_cast<std::size_t>(std::popcount(static_cast<unsigned>(Present & ((1U << Index) - 1))));
+}
+
+/// The real modifiers of the virtual modifier named Name, from XkbGetNames'
+/// and XkbGetMap's replies, each asked for its virtual modifiers alone; 0
+/// where none has the name, or a reply holds less than it counts.
+unsigned VirtualModMask(const xcb_xkb_get_names_reply_t* Names, const xcb_xkb_get_map_reply_t* Map, xcb_atom_t Name)
+{
+    if (Name == XCB_ATOM_NONE || sizeof(*Names) - 32 + PlaceOf(Names->virtualMods, 16) * 4 > Names->length * 4U ||
+        sizeof(*Map) - 32 + PlaceOf(Map->virtualMods, 16) > Map->length * 4U)
+        return 0;
+    const auto* NameBytes = reinterpret_cast<const std::uint8_t*>(Names + 1);
+    const auto* ModBytes = reinterpret_cast<const std::uint8_t*>(Map + 1);
+    for (unsigned Index = 0; Index < 16; ++Index) {
+        xcb_atom_t Atom = 0;
+        if ((Names->virtualMods & (1U << Index)) != 0)
+            std::memcpy(&Atom, NameBytes + PlaceOf(Names->virtualMods, Index) * 4, 4);
+        if (Atom == Name && (Map->virtualMods & (1U << Index)) != 0)
+            return ModBytes[PlaceOf(Map->virtualMods, Index)];
     }
-    const xcb_keycode_t* Bound = xcb_get_modifier_mapping_keycodes(Mods);
-    const int BoundCount = xcb_get_modifier_mapping_keycodes_length(Mods);
-    unsigned Mask = 0;
-    for (int I = 0; Keycode != 0 && I < BoundCount; ++I) {
-        if (Bound[I] == Keycode)
-            Mask |= 1U << (static_cast<unsigned>(I) / Mods->keycodes_per_modifier);
-    }
-    return Mask;
+    return 0;
 }
 
 }  // namespace
@@ -62,27 +68,43 @@ int main(int argc, char** argv)
     const auto ModsCookie = xcb_get_modifier_mapping(C);
     const auto PointerCookie = xcb_query_pointer(C, Roots.data->root);
     const auto DownCookie = xcb_query_keymap(C);
+    const auto NumLockCookie = xcb_intern_atom(C, 1, 7, "NumLock");
+    const auto ScrollLockCookie = xcb_intern_atom(C, 1, 10, "ScrollLock");
     xcb_prefetch_extension_data(C, &xcb_xkb_id);
     const TReply Keys(xcb_get_keyboard_mapping_reply(C, KeysCookie, nullptr));
     const TReply Mods(xcb_get_modifier_mapping_reply(C, ModsCookie, nullptr));
     const TReply Pointer(xcb_query_pointer_reply(C, PointerCookie, nullptr));
     const TReply Down(xcb_query_keymap_reply(C, DownCookie, nullptr));
+    const TReply NumLock(xcb_intern_atom_reply(C, NumLockCookie, nullptr));
+    const TReply ScrollLock(xcb_intern_atom_reply(C, ScrollLockCookie, nullptr));
     const xcb_query_extension_reply_t* Xkb = xcb_get_extension_data(C, &xcb_xkb_id);
     int Status = 1;
-    if (Keys.P != nullptr && Mods.P != nullptr && Pointer.P != nullptr && Down.P != nullptr) {
-        const unsigned Mask = NumLockMask(Keys.P, Mods.P, Setup->min_keycode);
-        bool bIsOn = (Pointer.P->mask & Mask) == Mask;
-        if (Mask != 0 && bIsOn != bOn && Xkb != nullptr && Xkb->present != 0) {
-            const auto Use = xcb_xkb_use_extension(C, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION);
-            const auto Lock =
-                xcb_xkb_latch_lock_state_checked(C, XCB_XKB_ID_USE_CORE_KBD, Mask, bOn ? Mask : 0, 0, 0, 0, 0, 0);
-            const auto State = xcb_xkb_get_state(C, XCB_XKB_ID_USE_CORE_KBD);
-            const TReply UseReply(xcb_xkb_use_extension_reply(C, Use, nullptr));
-            const TReply After(xcb_xkb_get_state_reply(C, State, nullptr));
-            std::free(xcb_request_check(C, Lock));  // NOLINT(cppcoreguidelines-no-malloc)
-            bIsOn = UseReply.P != nullptr && After.P != nullptr && (After.P->lockedMods & Mask) == Mask;
+    if (Keys.P != nullptr && Mods.P != nullptr && Pointer.P != nullptr && Down.P != nullptr && NumLock.P != nullptr &&
+        ScrollLock.P != nullptr && Xkb != nullptr && Xkb->present != 0) {
+        const auto Use = xcb_xkb_use_extension(C, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION);
+        const auto NamesCookie = xcb_xkb_get_names(C, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_NAME_DETAIL_VIRTUAL_MOD_NAMES);
+        const auto MapCookie = xcb_xkb_get_map(C, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_MAP_PART_VIRTUAL_MODS, 0, 0, 0, 0, 0,
+                                               0, 0, 0, 0, 0xFFFF, 0, 0, 0, 0, 0, 0);
+        const auto StateCookie = xcb_xkb_get_state(C, XCB_XKB_ID_USE_CORE_KBD);
+        const TReply UseReply(xcb_xkb_use_extension_reply(C, Use, nullptr));
+        const TReply Names(xcb_xkb_get_names_reply(C, NamesCookie, nullptr));
+        const TReply Map(xcb_xkb_get_map_reply(C, MapCookie, nullptr));
+        const TReply State(xcb_xkb_get_state_reply(C, StateCookie, nullptr));
+        if (UseReply.P != nullptr && UseReply.P->supported != 0 && Names.P != nullptr && Map.P != nullptr &&
+            State.P != nullptr) {
+            const unsigned Mask = VirtualModMask(Names.P, Map.P, NumLock.P->atom);
+            const unsigned Locked = State.P->lockedMods & Mask;
+            bool bDone = Locked == (bOn ? Mask : 0);
+            if (Mask != 0 && !bDone) {
+                const auto Lock =
+                    xcb_xkb_latch_lock_state_checked(C, XCB_XKB_ID_USE_CORE_KBD, Mask, bOn ? Mask : 0, 0, 0, 0, 0, 0);
+                const auto AfterCookie = xcb_xkb_get_state(C, XCB_XKB_ID_USE_CORE_KBD);
+                const TReply After(xcb_xkb_get_state_reply(C, AfterCookie, nullptr));
+                std::free(xcb_request_check(C, Lock));  // NOLINT(cppcoreguidelines-no-malloc)
+                bDone = After.P != nullptr && (After.P->lockedMods & Mask) == (bOn ? Mask : 0);
+            }
+            Status = Mask != 0 && bDone ? 0 : 1;
         }
-        Status = Mask != 0 && bIsOn == bOn ? 0 : 1;
     }
     xcb_disconnect(C);
     return Status;

@@ -22,6 +22,10 @@ public:
     virtual void LearnStateStrikingIfNeeded(TKeyType /*Key*/) {}
     /// Whether Key is on now: a read, which never strikes a key.
     virtual bool IsOn(TKeyType Key) = 0;
+    /// Whether Key is in the state bOn now, read as IsOn reads. A keyboard
+    /// whose lock is several modifiers is in neither state while only some
+    /// of them are locked, so that both words switch it.
+    virtual bool IsIn(TKeyType Key, bool bOn) { return IsOn(Key) == bOn; }
     /// Puts Key on (bOn true) or off. The request may still be on its way when
     /// Put returns (an X server's answer is waited for with the next read);
     /// reading the key again shows its outcome, and raises its failure.

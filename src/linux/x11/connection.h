@@ -31,6 +31,9 @@ using TXQueryPointerCookie = TXCookie<struct TXQueryPointerRequest>;
 using TXQueryKeymapCookie = TXCookie<struct TXQueryKeymapRequest>;
 using TXkbUseExtensionCookie = TXCookie<struct TXkbUseExtensionRequest>;
 using TXkbGetStateCookie = TXCookie<struct TXkbGetStateRequest>;
+using TXInternAtomCookie = TXCookie<struct TXInternAtomRequest>;
+using TXkbGetNamesCookie = TXCookie<struct TXkbGetNamesRequest>;
+using TXkbGetMapCookie = TXCookie<struct TXkbGetMapRequest>;
 /// The cookie of a request without a reply (XkbLatchLockState, GrabServer,
 /// XTestStroke), whose outcome Check reads: one type for them all, as
 /// libxcb's xcb_void_cookie_t.
@@ -43,7 +46,7 @@ enum class TXFailure {
     xfLost,  // the connection broke
     xfTimedOut,  // the server did not answer within XAnswerSeconds
     xfNoLibrary,  // the library that makes the request could not be loaded
-    xfMalformed,  // the reply came, but its counts claim more than it holds
+    xfMalformed,  // the reply came, but holds less than its counts claim, or parts not asked for
 };
 
 /// How a request failed, where it did.
@@ -83,6 +86,17 @@ struct TModifierMapping {
     std::vector<std::uint8_t> Keycodes;
 };
 
+/// XKB has sixteen virtual modifiers, each known by an index.
+constexpr std::size_t XkbVirtualModCount = 16;
+
+/// XkbGetNames' virtual-modifier names: each index's name as an atom, 0 for
+/// an index without a name.
+using TXkbVirtualModNames = std::array<std::uint32_t, XkbVirtualModCount>;
+
+/// XkbGetMap's virtual-modifier part: the real modifiers each virtual
+/// modifier stands for, as the server computes them from the keymap's keys.
+using TXkbVirtualMods = std::array<std::uint8_t, XkbVirtualModCount>;
+
 /// QueryKeymap's answer: one bit for each of the 256 keycodes, set while the
 /// key is down; keycode K is bit K % 8 of byte K / 8.
 using TKeysDown = std::array<std::uint8_t, 32>;
@@ -116,6 +130,16 @@ public:
     /// XkbGetState: the locked real modifiers.
     virtual TXkbGetStateCookie XkbGetState() = 0;
     virtual TXReply<unsigned> XkbGetStateReply(TXkbGetStateCookie Cookie) = 0;
+    /// InternAtom of Name, without making it: its atom, 0 where the server
+    /// has no such name.
+    virtual TXInternAtomCookie InternAtom(const char* Name) = 0;
+    virtual TXReply<std::uint32_t> InternAtomReply(TXInternAtomCookie Cookie) = 0;
+    /// XkbGetNames of the virtual modifiers' names.
+    virtual TXkbGetNamesCookie XkbGetNames() = 0;
+    virtual TXReply<TXkbVirtualModNames> XkbGetNamesReply(TXkbGetNamesCookie Cookie) = 0;
+    /// XkbGetMap of the virtual modifiers' real modifiers.
+    virtual TXkbGetMapCookie XkbGetMap() = 0;
+    virtual TXReply<TXkbVirtualMods> XkbGetMapReply(TXkbGetMapCookie Cookie) = 0;
     /// XkbLatchLockState: locks the modifiers in AffectModLocks that are in
     /// ModLocks and unlocks the others.
     virtual TXVoidCookie XkbLatchLockState(unsigned AffectModLocks, unsigned ModLocks) = 0;

@@ -13,20 +13,9 @@ namespace {
 constexpr TPerKey<std::uint32_t> LockKeysyms = {0xffe5 /* Caps_Lock */, 0xff7f /* Num_Lock */,
                                                 0xff14 /* Scroll_Lock */};
 
-// The key whose first keysym, at the first level of the first group, is
-// Keysym. A key that has it only at another level is some other key (Escape
-// with Num_Lock under Shift): its modifier is not the lock's, and a stroke
-// of it would reach the focused window.
-unsigned KeycodeAtFirstLevel(const TKeyboardMapping& Map, std::uint32_t Keysym)
-{
-    if (Map.KeysymsPerKeycode == 0)
-        return 0;
-    for (std::size_t I = 0; I < Map.Keysyms.size(); I += Map.KeysymsPerKeycode) {
-        if (Map.Keysyms[I] == Keysym)
-            return Map.MinKeycode + static_cast<unsigned>(I / Map.KeysymsPerKeycode);
-    }
-    return 0;
-}
+// Each lock key's virtual modifier name in XKB; nullptr for Caps Lock,
+// which XKB keeps on the real Lock modifier as the core protocol does.
+constexpr TPerKey<const char*> LockNames = {nullptr, "NumLock", "ScrollLock"};
 
 /// The real modifiers that Keycode is bound to.
 unsigned ModifiersOf(const TModifierMapping& Map, unsigned Keycode)
@@ -37,6 +26,32 @@ unsigned ModifiersOf(const TModifierMapping& Map, unsigned Keycode)
             Mask |= 1U << (I / Map.KeycodesPerModifier);
     }
     return Mask;
+}
+
+/// What the core maps make of the lock with Keysym: every key with it as the
+/// first keysym, at the first level of the first group, and their modifiers.
+/// A key that has it only at another level is some other key (Escape with
+/// Num_Lock under Shift): its modifier is not the lock's, and a stroke of it
+/// would reach the focused window.
+void FindKeys(const TKeyboardMapping& Map, const TModifierMapping& Mods, std::uint32_t Keysym, unsigned& Keycode,
+              unsigned& Mask, bool& bAmbiguous)
+{
+    Keycode = 0;
+    Mask = 0;
+    bAmbiguous = false;
+    for (std::size_t I = 0; Map.KeysymsPerKeycode != 0 && I < Map.Keysyms.size(); I += Map.KeysymsPerKeycode) {
+        if (Map.Keysyms[I] != Keysym)
+            continue;
+        const unsigned Key = Map.MinKeycode + static_cast<unsigned>(I / Map.KeysymsPerKeycode);
+        const unsigned KeyMask = ModifiersOf(Mods, Key);
+        // A key bound to no modifier locks nothing; one bound elsewhere than
+        // the keys before it leaves the core protocol without one answer.
+        if (KeyMask != 0 && Mask != 0 && KeyMask != Mask)
+            bAmbiguous = true;
+        if (Keycode == 0 || (Mask == 0 && KeyMask != 0))
+            Keycode = Key;
+        Mask |= KeyMask;
+    }
 }
 
 /// Whether a key bound to one of the modifiers in Mask is down: the core
@@ -58,40 +73,78 @@ TX11Keyboard::TX11Keyboard(std::unique_ptr<TXConnection> Connection, std::string
     : FConnection(std::move(Connection)),
       FDisplayName(std::move(DisplayName))
 {
-    // One round trip: the core maps say which modifier holds each lock, the
-    // core state whether it is in effect, the keys down whether that answer
-    // is certain; the extension's query is for the lock, where it must change.
+    // One round trip: the core maps say which modifiers hold each lock, the
+    // core state whether they are in effect, the keys down whether that
+    // answer is certain; the names and the extension's query are for XKB's
+    // round trip, which needs the extension's opcode first.
     const TXGetKeyboardMappingCookie Keys = FConnection->GetKeyboardMapping();
     const TXGetModifierMappingCookie Mods = FConnection->GetModifierMapping();
     const TXQueryPointerCookie Pointer = FConnection->QueryPointer();
     const TXQueryKeymapCookie Down = FConnection->QueryKeymap();
+    const TXInternAtomCookie NumLockName = FConnection->InternAtom(ForKey(LockNames, ktNumLock));
+    const TXInternAtomCookie ScrollLockName = FConnection->InternAtom(ForKey(LockNames, ktScrollLock));
     const TXQueryExtensionCookie Xkb = FConnection->QueryExtension(TXExtension::xeXkb);
     const TKeyboardMapping KeyMap = Take(FConnection->GetKeyboardMappingReply(Keys), "GetKeyboardMapping");
     const TModifierMapping ModMap = Take(FConnection->GetModifierMappingReply(Mods), "GetModifierMapping");
     FCoreMods = Take(FConnection->QueryPointerReply(Pointer), "QueryPointer");
     const TKeysDown KeysDown = Take(FConnection->QueryKeymapReply(Down), "QueryKeymap");
+    const std::uint32_t NumLockAtom = Take(FConnection->InternAtomReply(NumLockName), "InternAtom");
+    const std::uint32_t ScrollLockAtom = Take(FConnection->InternAtomReply(ScrollLockName), "InternAtom");
     FXkb = Take(FConnection->QueryExtensionReply(Xkb), "QueryExtension XKEYBOARD");
     // What each lock key is on this keymap, in TPerKey's order.
-    const auto Find = [&](TKeyType Key) {
+    const auto Find = [&](TKeyType Key, std::uint32_t Name) {
         TLockKey Lock;
-        Lock.Keycode = KeycodeAtFirstLevel(KeyMap, ForKey(LockKeysyms, Key));
-        Lock.Mask = Lock.Keycode != 0 ? ModifiersOf(ModMap, Lock.Keycode) : 0;
+        FindKeys(KeyMap, ModMap, ForKey(LockKeysyms, Key), Lock.Keycode, Lock.Mask, Lock.bAmbiguous);
         Lock.bHeld = KeyOfModifiersDown(ModMap, Lock.Mask, KeysDown);
+        Lock.Name = Name;
         return Lock;
     };
-    FKeys = {Find(ktCapsLock), Find(ktNumLock), Find(ktScrollLock)};
+    FKeys = {Find(ktCapsLock, 0), Find(ktNumLock, NumLockAtom), Find(ktScrollLock, ScrollLockAtom)};
+}
+
+/// XKB's round trip, once, where the server has XKB: the lock keys'
+/// modifiers as the server computes them, and the locked state. Where the
+/// server refuses this client's version, the core protocol is all there is.
+void TX11Keyboard::Settle()
+{
+    if (FSettled || !FXkb)
+        return;
+    FSettled = true;
+    const TXkbUseExtensionCookie Use = FConnection->XkbUseExtension();
+    const TXkbGetNamesCookie Names = FConnection->XkbGetNames();
+    const TXkbGetMapCookie Map = FConnection->XkbGetMap();
+    const TXkbGetStateCookie State = FConnection->XkbGetState();
+    if (!Take(FConnection->XkbUseExtensionReply(Use), "XkbUseExtension")) {
+        // The others were refused for it; their answers are read and let go.
+        FConnection->XkbGetNamesReply(Names);
+        FConnection->XkbGetMapReply(Map);
+        FConnection->XkbGetStateReply(State);
+        FXkb = false;
+        return;
+    }
+    const TXkbVirtualModNames VirtualNames = Take(FConnection->XkbGetNamesReply(Names), "XkbGetNames");
+    const TXkbVirtualMods VirtualMods = Take(FConnection->XkbGetMapReply(Map), "XkbGetMap");
+    FStateRead = State;
+    for (TLockKey& Lock : FKeys) {
+        for (std::size_t Index = 0; Lock.Name != 0 && Index < XkbVirtualModCount; ++Index) {
+            if (VirtualNames.at(Index) == Lock.Name)
+                Lock.Mask = VirtualMods.at(Index);
+        }
+    }
 }
 
 TX11Keyboard::TLockKey TX11Keyboard::KeyOf(TKeyType Key) const
 {
     const TLockKey Lock = ForKey(FKeys, Key);
+    const std::u16string Name(LockKeyName(Key));
+    const std::u16string Keymap = u"The keymap of the X display " + Utf8ToText(FDisplayName);
+    if (!FXkb && Lock.bAmbiguous)
+        throw EKeyboardError(Keymap + u" binds its " + Name + u" keys to different modifiers");
     if (Lock.Mask != 0)
         return Lock;
-    const std::u16string Name(LockKeyName(Key));
     if (Lock.Keycode == 0)
-        throw EKeyboardError(u"The keymap of the X display " + Utf8ToText(FDisplayName) + u" has no " + Name + u" key");
-    throw EKeyboardError(u"The keymap of the X display " + Utf8ToText(FDisplayName) + u" ties " + Name +
-                         u" to no modifier");
+        throw EKeyboardError(Keymap + u" has no " + Name + u" key");
+    throw EKeyboardError(Keymap + u" ties " + Name + u" to no modifier");
 }
 
 template <class T> T TX11Keyboard::Take(const TXReply<T>& Reply, const char* Request) const
@@ -105,44 +158,14 @@ template <class T> T TX11Keyboard::Take(const TXReply<T>& Reply, const char* Req
     return Reply.Value;
 }
 
-/// XkbUseExtension, which every other XKB request needs before it, where it
-/// has not been sent yet.
-void TX11Keyboard::AskXkbVersion()
-{
-    if (!FXkbTaken && !FXkbUse)
-        FXkbUse = FConnection->XkbUseExtension();
-}
-
-/// Whether the server takes this client's XKB version, once AskXkbVersion
-/// has sent it; where it does not, the core protocol is all there is.
-bool TX11Keyboard::UseXkb()
-{
-    if (FXkbUse) {
-        FXkbTaken = Take(FConnection->XkbUseExtensionReply(*FXkbUse), "XkbUseExtension");
-        FXkbUse.reset();
-        if (!FXkbTaken) {
-            FXkb = false;
-            FRead = TRead::rdCore;
-        }
-    }
-    return FXkbTaken;
-}
-
-/// The modifiers read as FRead says, from XKB's read already on its way
-/// where there is one; the requests Put sent are checked with it.
+/// The locked modifiers from XKB, from its read already on its way where
+/// there is one, or without XKB the modifiers in effect; the requests Put
+/// sent are checked with it.
 unsigned TX11Keyboard::ReadState()
 {
-    if (!FStateRead && FRead == TRead::rdXkb) {
-        AskXkbVersion();
-        FStateRead = FConnection->XkbGetState();
-        // A server that does not take the version leaves the core state.
-        if (!UseXkb())
-            FStateRead.reset();
-    }
-    // XKB's state is on its way exactly where FRead says to read it.
     unsigned Mods = 0;
-    if (FStateRead) {
-        const TXkbGetStateCookie Read = *FStateRead;
+    if (FStateRead || FXkb) {
+        const TXkbGetStateCookie Read = FStateRead ? *FStateRead : FConnection->XkbGetState();
         FStateRead.reset();
         Mods = Take(FConnection->XkbGetStateReply(Read), "XkbGetState");
     } else {
@@ -157,38 +180,57 @@ unsigned TX11Keyboard::ReadState()
     return Mods;
 }
 
+/// Which of Key's modifiers are locked, as far as the keyboard can tell; Mask
+/// is set to all of them.
+unsigned TX11Keyboard::LockedOf(TKeyType Key, unsigned& Mask)
+{
+    Settle();
+    const TLockKey Lock = KeyOf(Key);
+    Mask = Lock.Mask;
+    if (!FXkb && !FFirstStateUsed) {
+        FFirstStateUsed = true;
+        // Locked modifiers are in effect, and so are those of a key held
+        // down, locked or not; without XKB nothing tells them apart.
+        if (Lock.bHeld) {
+            throw EKeyboardError(u"A key of " + std::u16string(LockKeyName(Key)) +
+                                 u"'s modifier is held down on the X display " + Utf8ToText(FDisplayName) +
+                                 u", which has no XKB to tell whether it is locked");
+        }
+        return FCoreMods & Lock.Mask;
+    }
+    return ReadState() & Lock.Mask;
+}
+
 bool TX11Keyboard::IsOn(TKeyType Key)
 {
-    const TLockKey Lock = KeyOf(Key);
-    if (FRead == TRead::rdFirst) {
-        FRead = FXkb ? TRead::rdXkb : TRead::rdCore;
-        // Locked modifiers are in effect, so the core state answers, unless a
-        // key of the modifier is held down: then only XKB's locked state tells.
-        // Without XKB there is no other state to ask.
-        if (!Lock.bHeld || !FXkb)
-            return (FCoreMods & Lock.Mask) == Lock.Mask;
-    }
-    return (ReadState() & Lock.Mask) == Lock.Mask;
+    unsigned Mask = 0;
+    return LockedOf(Key, Mask) == Mask;
+}
+
+bool TX11Keyboard::IsIn(TKeyType Key, bool bOn)
+{
+    unsigned Mask = 0;
+    const unsigned Locked = LockedOf(Key, Mask);
+    return bOn ? Locked == Mask : Locked == 0;
 }
 
 void TX11Keyboard::Put(TKeyType Key, bool bOn)
 {
+    Settle();
     const TLockKey Lock = KeyOf(Key);
-    if (FXkb) {
-        // The version, the lock and its read-back go out together; the lock
-        // holds its state whatever it was, so no read needs to come first.
-        AskXkbVersion();
-        const TXVoidCookie Latch = FConnection->XkbLatchLockState(Lock.Mask, bOn ? Lock.Mask : 0);
-        const TXkbGetStateCookie State = FConnection->XkbGetState();
-        if (UseXkb()) {
-            FSent.push_back({Latch, "XkbLatchLockState"});
-            FStateRead = State;
-            FRead = TRead::rdXkb;
-            return;
-        }
-        // A server that does not take the version refuses the lock as well.
+    if (!FXkb) {
+        Strike(Lock, Key, bOn);
+        return;
     }
-    Strike(Lock, Key, bOn);
+    // A state read not taken yet is let go: the read-back replaces it.
+    if (FStateRead) {
+        Take(FConnection->XkbGetStateReply(*FStateRead), "XkbGetState");
+        FStateRead.reset();
+    }
+    // The lock and its read-back go out together; the lock holds its state
+    // whatever it was, so no read needs to come first.
+    FSent.push_back({FConnection->XkbLatchLockState(Lock.Mask, bOn ? Lock.Mask : 0), "XkbLatchLockState"});
+    FStateRead = FConnection->XkbGetState();
 }
 
 /// The key struck through XTest where it is not in the state bOn.
@@ -201,7 +243,7 @@ void TX11Keyboard::Strike(const TLockKey& Lock, TKeyType Key, bool bOn)
     const TXQueryPointerCookie Read = FConnection->QueryPointer();
     const TXQueryExtensionCookie XTest = FConnection->QueryExtension(TXExtension::xeXTest);
     const unsigned Mods = Take(FConnection->QueryPointerReply(Read), "QueryPointer");
-    FRead = TRead::rdCore;
+    FFirstStateUsed = true;
     if (((Mods & Lock.Mask) == Lock.Mask) == bOn)
         return;
     if (!Take(FConnection->QueryExtensionReply(XTest), "QueryExtension XTEST")) {

@@ -18,27 +18,54 @@
 //
 // Reading, in one round trip after the setup: GetKeyboardMapping,
 // GetModifierMapping, QueryPointer (the core state), QueryKeymap (the keys
-// down) and QueryExtension XKEYBOARD. A lock key is the key with its keysym at
-// the first level, and its state is that of the real modifiers the key is
-// bound to in the core modifier map (no such key, or no modifier, is an
-// error). The core state answers, unless a key bound to those modifiers is
-// held down: they are then in effect without being locked, and where the
-// server has XKB one more round trip reads XKB's locked state
-// (XkbUseExtension, XkbGetState).
+// down), InternAtom of the names "NumLock" and "ScrollLock" (only where the
+// server has them) and QueryExtension XKEYBOARD. A lock key is each key with
+// its keysym at the first level; in the core protocol its modifiers are the
+// real modifiers those keys are bound to in the core modifier map.
 //
-// Switching, only where the state differs. With XKB: XkbUseExtension where it
-// has not been sent yet, XkbLatchLockState on those modifiers alone and
-// XkbGetState to read them back, in one round trip; the lock's outcome is
-// checked with that reply. On a server without XKB, or where the server
-// refuses the client's XKB version (told by the round trip that first sends
-// XkbUseExtension), the key is struck through XTest instead: GrabServer,
+// Where the server has XKB, a second round trip settles the keyboard:
+// XkbUseExtension, XkbGetNames of the virtual modifiers' names, XkbGetMap of
+// their real modifiers, and XkbGetState. A lock's modifiers are then those the
+// server computes for the virtual modifier of the lock's name (NumLock,
+// ScrollLock), from every key that carries it: a second Num_Lock key on the
+// Lock modifier makes Num Lock Mod2 and Lock together, as pressing either key
+// does, and a keymap with the name but no Num_Lock key still has the modifier.
+// A keymap without the name, and Caps Lock, keep the lock keys' core
+// modifiers. XKB's locked modifiers (lockedMods) alone say whether the lock is
+// on (all its modifiers locked) or off (none of them; where only some are, it
+// is neither, and either word switches it): the core state also shows a
+// modifier that a key holds down or a latch gives, and hides one that the
+// InternalMods control keeps to the server.
+//
+// Switching, only where the state differs: XkbLatchLockState on the lock's
+// modifiers alone and XkbGetState to read them back, in one round trip; the
+// lock's outcome is checked with that reply.
+//
+// Why no fewer round trips give an exact answer: no XKB request can be sent
+// before QueryExtension's reply gives the extension's opcode, so the lock's
+// modifiers and XKB's state cost a second round trip; the names, the virtual
+// modifiers and the state do not depend on each other, so they share it, and
+// the atoms they are matched against come with the first. The lock names its
+// modifiers, known only from that second reply, so a switch costs a third. It
+// needs no read of its own first: a lock set to the value it already has
+// changes nothing, so the state read in the second round trip only says
+// whether a third is needed, and the read-back goes with the lock, since the
+// server handles a client's requests in order. Already in the state asked for
+// is thus the setup and two round trips, a switch the setup and three.
+//
+// On a server without XKB, or where the server refuses the client's XKB
+// version (XkbUseExtension's reply in the second round trip), the core maps
+// and state are all there is: the first round trip's state answers, but a key
+// of the lock's modifiers held down (which puts them in effect without a lock)
+// and lock keys bound to different modifiers are each an error line, since
+// nothing tells the lock then. The key is struck through XTest: GrabServer,
 // QueryPointer and QueryExtension XTEST in one round trip, the grab held to
-// the end of the run so that runs started together take turns; where the
-// state read under the grab still differs, the press and the release in one
-// write, and QueryPointer to read them back. libxcb-xtest is loaded when that
-// XTEST query is made, behind the grab, whether or not a stroke follows; where
-// one is needed, a server without XTest or a libxcb-xtest that cannot be
-// loaded is the run's error.
+// the end of the run so that runs started together take turns; where the state
+// read under the grab still differs, the press and the release in one write,
+// and QueryPointer to read them back. libxcb-xtest is loaded when that XTEST
+// query is made, behind the grab, whether or not a stroke follows; where one
+// is needed, a server without XTest or a libxcb-xtest that cannot be loaded is
+// the run's error.
 //
 // The requests go through TXConnection (x11/connection.h: over libxcb in
 // x11/xcb_requests.cpp, faked in keyboard_test.cpp), and x11/error.* words
@@ -48,26 +75,31 @@
 #include "lock_keyboard.h"
 #include "x11/connection.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-/// The keyboard of one X display. What it knows of the keymap and the state
-/// comes in one round trip when it is made.
+/// The keyboard of one X display. What the core protocol tells of the keymap
+/// and the state comes in one round trip when it is made; XKB's in one more,
+/// at the first read or switch.
 class TX11Keyboard final : public TLockKeyboard {
 public:
     TX11Keyboard(std::unique_ptr<TXConnection> Connection, std::string DisplayName);
 
     bool IsOn(TKeyType Key) override;
+    bool IsIn(TKeyType Key, bool bOn) override;
     void Put(TKeyType Key, bool bOn) override;
 
 private:
     /// What the keyboard knows of one lock key.
     struct TLockKey {
-        unsigned Keycode = 0;  // the key with the lock's keysym at its first level; 0 when there is none
-        unsigned Mask = 0;  // the real modifiers that key is bound to; 0 when none
-        bool bHeld = false;  // a key bound to one of those modifiers was down
+        unsigned Keycode = 0;  // the key to strike: with the lock's keysym at its first level; 0 when there is none
+        unsigned Mask = 0;  // the lock's real modifiers; 0 when none
+        bool bAmbiguous = false;  // in the core maps, keys with the keysym bound to different modifiers
+        bool bHeld = false;  // in the core state, a key bound to one of those modifiers was down
+        std::uint32_t Name = 0;  // the atom of the lock's virtual modifier name; 0 when it has none
     };
 
     /// A request without a reply, sent by Put and checked at the next read.
@@ -76,17 +108,10 @@ private:
         const char* Request = nullptr;
     };
 
-    /// Where the next read of the state comes from.
-    enum class TRead {
-        rdFirst,  // the core state of the first round trip, unless a key held down makes it uncertain
-        rdXkb,  // XkbGetState: the locked modifiers
-        rdCore,  // QueryPointer: the modifiers in effect
-    };
-
+    void Settle();
     TLockKey KeyOf(TKeyType Key) const;
-    void AskXkbVersion();
-    bool UseXkb();
     unsigned ReadState();
+    unsigned LockedOf(TKeyType Key, unsigned& Mask);
     void Strike(const TLockKey& Lock, TKeyType Key, bool bOn);
     template <class T> T Take(const TXReply<T>& Reply, const char* Request) const;
 
@@ -95,9 +120,8 @@ private:
     TPerKey<TLockKey> FKeys{};
     unsigned FCoreMods = 0;  // the modifiers in effect at the first round trip
     bool FXkb = false;  // the server has XKB, and takes this client's version as far as known
-    std::optional<TXkbUseExtensionCookie> FXkbUse;  // XkbUseExtension sent, its answer not yet read
-    bool FXkbTaken = false;  // XkbUseExtension answered yes
-    TRead FRead = TRead::rdFirst;
+    bool FSettled = false;  // XKB's round trip made, where there is XKB
+    bool FFirstStateUsed = false;  // without XKB, the first round trip's state has answered once
     std::optional<TXkbGetStateCookie> FStateRead;  // XKB's state read already on its way
     std::vector<TSent> FSent;
 };

@@ -38,6 +38,10 @@ constexpr unsigned Lock = XCB_MOD_MASK_LOCK;
 constexpr unsigned Mod2 = XCB_MOD_MASK_2;
 constexpr unsigned Mod3 = XCB_MOD_MASK_3;
 constexpr unsigned Mod4 = XCB_MOD_MASK_4;
+constexpr unsigned Mod5 = XCB_MOD_MASK_5;
+constexpr unsigned AltGrKeycode = 108;
+constexpr std::uint32_t NumLockAtom = 301;
+constexpr std::size_t NumLockIndex = 4;
 constexpr unsigned BadAccess = 10;
 
 /// A keysym on a key: the key, and the level it stands at (0 for the first).
@@ -58,6 +62,12 @@ struct TServer {
                                  {ScrollLockKeycode, ScrollLockKeysym, 0}};
     std::map<unsigned, unsigned> ModifierMap{{NumLockKeycode, Mod2}, {CapsLockKeycode, Lock}, {ShiftKeycode, Shift}};
     unsigned Locked = 0;
+    bool NumLockName = true;  // a virtual modifier is named NumLock
+    // Its real modifiers where set; else, as the server derives them, those
+    // of every key with Num_Lock at its first level.
+    std::optional<unsigned> NumLockMods;
+    unsigned Internal = 0;  // the InternalMods control: locked, but kept from the core state
+    unsigned InEffect = 0;  // latched, or held by a key outside the core map: in effect, not locked
     std::set<unsigned> Down;  // the keys held down; their modifiers are in effect, not locked
     bool StrokeTakesEffect = true;  // false as when another client holds the key
     std::optional<unsigned> LockedByAnotherRun;  // the locks another run leaves before this one's grab
@@ -138,7 +148,7 @@ public:
     TXQueryPointerCookie QueryPointer() override { return {Send("QueryPointer")}; }
     TXReply<unsigned> QueryPointerReply(TXQueryPointerCookie Cookie) override
     {
-        unsigned InEffect = FServer.Locked;
+        unsigned InEffect = (FServer.Locked & ~FServer.Internal) | FServer.InEffect;
         for (const unsigned Keycode : FServer.Down)
             InEffect |= ModifiersOf(Keycode);
         return Reply(Cookie, InEffect);
@@ -155,6 +165,38 @@ public:
     TXReply<bool> XkbUseExtensionReply(TXkbUseExtensionCookie Cookie) override
     {
         return Reply(Cookie, FServer.XkbUsable);
+    }
+    TXInternAtomCookie InternAtom(const char* Name) override { return {Send("InternAtom(" + std::string(Name) + ")")}; }
+    TXReply<std::uint32_t> InternAtomReply(TXInternAtomCookie Cookie) override
+    {
+        const bool bNumLock = Name(Cookie.Id) == "InternAtom(NumLock)";
+        return Reply(Cookie, bNumLock && FServer.NumLockName ? NumLockAtom : std::uint32_t{0});
+    }
+    TXkbGetNamesCookie XkbGetNames() override { return {Send("XkbGetNames")}; }
+    TXReply<TXkbVirtualModNames> XkbGetNamesReply(TXkbGetNamesCookie Cookie) override
+    {
+        if (!FServer.XkbUsable)
+            return Refused<TXkbVirtualModNames>(Cookie, BadAccess);
+        TXkbVirtualModNames Names{};
+        Names.at(0) = NumLockAtom + 1;  // some other modifier's name
+        if (FServer.NumLockName)
+            Names.at(NumLockIndex) = NumLockAtom;
+        return Reply(Cookie, Names);
+    }
+    TXkbGetMapCookie XkbGetMap() override { return {Send("XkbGetMap")}; }
+    TXReply<TXkbVirtualMods> XkbGetMapReply(TXkbGetMapCookie Cookie) override
+    {
+        if (!FServer.XkbUsable)
+            return Refused<TXkbVirtualMods>(Cookie, BadAccess);
+        unsigned NumLock = 0;
+        for (const TKeysym& Key : FServer.Keysyms) {
+            if (Key.Keysym == NumLockKeysym && Key.Level == 0)
+                NumLock |= ModifiersOf(Key.Keycode);
+        }
+        TXkbVirtualMods Mods{};
+        Mods.at(0) = Mod3;
+        Mods.at(NumLockIndex) = static_cast<std::uint8_t>(FServer.NumLockMods.value_or(NumLock));
+        return Reply(Cookie, Mods);
     }
     TXkbGetStateCookie XkbGetState() override { return {Send("XkbGetState")}; }
     TXReply<unsigned> XkbGetStateReply(TXkbGetStateCookie Cookie) override
@@ -280,32 +322,35 @@ TCalls Sorted(TCalls Trip)
     return Trip;
 }
 
-// The first round trip: the core maps, the core state, the keys down and the extension.
-const TCalls First =
-    Sorted({"GetKeyboardMapping", "GetModifierMapping", "QueryExtension(XKEYBOARD)", "QueryKeymap", "QueryPointer"});
-// XKB's locked state, where a key held down leaves the core state uncertain.
-const TCalls ReadXkb = Sorted({"XkbUseExtension", "XkbGetState"});
+// The first round trip: the core maps, the core state, the keys down, the names and the extension.
+const TCalls First = Sorted({"GetKeyboardMapping", "GetModifierMapping", "InternAtom(NumLock)",
+                             "InternAtom(ScrollLock)", "QueryExtension(XKEYBOARD)", "QueryKeymap", "QueryPointer"});
+// XKB's round trip: the version, the virtual modifiers' names and real modifiers, the locked state.
+const TCalls Xkb = Sorted({"XkbUseExtension", "XkbGetNames", "XkbGetMap", "XkbGetState"});
 
 std::string LatchRequest(unsigned Affect, unsigned Values)
 {
     return "XkbLatchLockState(" + std::to_string(Affect) + "," + std::to_string(Values) + ")";
 }
 
-/// The lock written and read back in one round trip, with XKB's version
-/// where it has not been asked for yet.
-TCalls Latch(unsigned Affect, unsigned Values, bool bFirstXkb = true)
-{
-    TCalls Trip = {LatchRequest(Affect, Values), "XkbGetState"};
-    if (bFirstXkb)
-        Trip.push_back("XkbUseExtension");
-    return Sorted(Trip);
-}
+/// The lock written and read back in one round trip.
+TCalls Latch(unsigned Affect, unsigned Values) { return Sorted({LatchRequest(Affect, Values), "XkbGetState"}); }
 
 // Without XKB: the server grabbed and the state read again under the grab.
 const TCalls Grab = Sorted({"GrabServer", "QueryExtension(XTEST)", "QueryPointer"});
 
 /// The key struck, and the core state read back, in one round trip.
 TCalls Stroke(unsigned Keycode) { return Sorted({"XTestStroke(" + std::to_string(Keycode) + ")", "QueryPointer"}); }
+
+/// The server with a second Num_Lock key in place of Caps Lock's, at the
+/// lower keycode, still bound to Caps Lock's modifier where bBound.
+TServer SecondNumLockKey(TServer S, bool bBound)
+{
+    S.Keysyms.at(1).Keysym = NumLockKeysym;
+    if (!bBound)
+        S.ModifierMap.erase(CapsLockKeycode);
+    return S;
+}
 
 struct TCase {
     const char* Name;
@@ -320,38 +365,64 @@ struct TCase {
 // The rows are broken by hand, so that each case still reads as one row.
 // clang-format off
 const TCase Cases[] = {
-    // The core state answers in the first round trip; a switch locks the key's modifier through XKB.
-    {"OnWhenOnIsOneRoundTrip", Server(Mod2), ktNumLock, true, {First}, Mod2, u""},
-    {"OffWhenOffIsOneRoundTrip", Server(0), ktNumLock, false, {First}, 0, u""},
-    {"OnFromOff", Server(0), ktNumLock, true, {First, Latch(Mod2, Mod2)}, Mod2, u""},
-    {"OffFromOn", Server(Mod2), ktNumLock, false, {First, Latch(Mod2, 0)}, 0, u""},
-    {"CapsLockLockedIsLeftAlone", Server(Lock), ktNumLock, true, {First, Latch(Mod2, Mod2)}, Lock | Mod2, u""},
+    // XKB's state answers in its round trip; a switch locks the lock's modifiers and reads them back.
+    {"OnWhenOn", Server(Mod2), ktNumLock, true, {First, Xkb}, Mod2, u""},
+    {"OffWhenOff", Server(0), ktNumLock, false, {First, Xkb}, 0, u""},
+    {"OnFromOff", Server(0), ktNumLock, true, {First, Xkb, Latch(Mod2, Mod2)}, Mod2, u""},
+    {"OffFromOn", Server(Mod2), ktNumLock, false, {First, Xkb, Latch(Mod2, 0)}, 0, u""},
+    {"CapsLockLockedIsLeftAlone", Server(Lock), ktNumLock, true, {First, Xkb, Latch(Mod2, Mod2)}, Lock | Mod2, u""},
     {"NumLockKeyOnMod4", With(Server(0), [](TServer& S) { S.ModifierMap[NumLockKeycode] = Mod4; }), ktNumLock, true,
-     {First, Latch(Mod4, Mod4)}, Mod4, u""},
+     {First, Xkb, Latch(Mod4, Mod4)}, Mod4, u""},
     {"Mod2LockedIsNotNumLockWhenTheKeyIsOnMod4",
-     With(Server(Mod2), [](TServer& S) { S.ModifierMap[NumLockKeycode] = Mod4; }), ktNumLock, false, {First}, Mod2, u""},
-    {"CapsLockIsTheCapsLockKeysModifier", Server(Mod2), ktCapsLock, true, {First, Latch(Lock, Lock)}, Mod2 | Lock, u""},
-    {"ScrollLockKeyBoundToNothingIsAnError", Server(0), ktScrollLock, true, {First}, 0,
+     With(Server(Mod2), [](TServer& S) { S.ModifierMap[NumLockKeycode] = Mod4; }), ktNumLock, false, {First, Xkb}, Mod2, u""},
+    {"CapsLockIsTheCapsLockKeysModifier", Server(Mod2), ktCapsLock, true, {First, Xkb, Latch(Lock, Lock)}, Mod2 | Lock, u""},
+    {"ScrollLockKeyBoundToNothingIsAnError", Server(0), ktScrollLock, true, {First, Xkb}, 0,
      u"The keymap of the X display :9 ties Scroll Lock to no modifier"},
     {"ScrollLockKeyOnMod3", With(Server(0), [](TServer& S) { S.ModifierMap[ScrollLockKeycode] = Mod3; }),
-     ktScrollLock, true, {First, Latch(Mod3, Mod3)}, Mod3, u""},
+     ktScrollLock, true, {First, Xkb, Latch(Mod3, Mod3)}, Mod3, u""},
+    // The lock's modifiers are those the server gives the NumLock virtual modifier, from every key with Num_Lock.
+    {"SecondNumLockKeyLocksBothModifiers", SecondNumLockKey(Server(0), true), ktNumLock, true,
+     {First, Xkb, Latch(Mod2 | Lock, Mod2 | Lock)}, Mod2 | Lock, u""},
+    {"SecondNumLockKeyBothModifiersOff", SecondNumLockKey(Server(Mod2 | Lock), true), ktNumLock, false,
+     {First, Xkb, Latch(Mod2 | Lock, 0)}, 0, u""},
+    {"SecondNumLockKeyOnlyMod2LockedIsSwitchedOn", SecondNumLockKey(Server(Mod2), true), ktNumLock, true,
+     {First, Xkb, Latch(Mod2 | Lock, Mod2 | Lock)}, Mod2 | Lock, u""},
+    {"SecondNumLockKeyOnlyMod2LockedIsSwitchedOff", SecondNumLockKey(Server(Mod2), true), ktNumLock, false,
+     {First, Xkb, Latch(Mod2 | Lock, 0)}, 0, u""},
+    {"SecondNumLockKeyOnNoModifierLeavesMod2", SecondNumLockKey(Server(0), false), ktNumLock, true,
+     {First, Xkb, Latch(Mod2, Mod2)}, Mod2, u""},
+    {"NumLockNameWithoutNumLockKey",
+     With(Server(0), [](TServer& S) { S.Keysyms.erase(S.Keysyms.begin()); S.NumLockMods = Mod2; }), ktNumLock, true,
+     {First, Xkb, Latch(Mod2, Mod2)}, Mod2, u""},
+    {"NumLockNameElsewhereIsTheLock", With(Server(Mod2), [](TServer& S) { S.NumLockMods = Mod4; }), ktNumLock, true,
+     {First, Xkb, Latch(Mod4, Mod4)}, Mod2 | Mod4, u""},
+    {"NoNumLockNameKeepsTheKeysModifier",
+     With(Server(0), [](TServer& S) { S.NumLockName = false; S.ModifierMap[NumLockKeycode] = Mod4; }), ktNumLock,
+     true, {First, Xkb, Latch(Mod4, Mod4)}, Mod4, u""},
     // Only a key with Num_Lock at its first level is the Num Lock key.
     {"NumLockAtASecondLevelIsNotTheKey",
-     With(Server(0), [](TServer& S) { S.Keysyms.push_back({EscapeKeycode, NumLockKeysym, 1}); S.ModifierMap[EscapeKeycode] = Mod3; }),
-     ktNumLock, true, {First, Latch(Mod2, Mod2)}, Mod2, u""},
+     With(Server(0), [](TServer& S) { S.NumLockName = false; S.Keysyms.push_back({EscapeKeycode, NumLockKeysym, 1}); S.ModifierMap[EscapeKeycode] = Mod3; }),
+     ktNumLock, true, {First, Xkb, Latch(Mod2, Mod2)}, Mod2, u""},
     {"NumLockOnlyAtASecondLevelIsNoKey",
      With(Server(0), [](TServer& S) { S.Keysyms = {{EscapeKeycode, NumLockKeysym, 1}}; S.ModifierMap[EscapeKeycode] = Mod2; }),
-     ktNumLock, true, {First}, 0, u"The keymap of the X display :9 has no Num Lock key"},
-    // A key of the modifier held down puts it in effect whether locked or not: XKB's locked state decides.
+     ktNumLock, true, {First, Xkb}, 0, u"The keymap of the X display :9 has no Num Lock key"},
+    // The locked state alone decides: not what a held key, a latch or InternalMods make of the core state.
     {"HeldKeyUnlockedIsSwitchedOn", Server(0, {NumLockKeycode}), ktNumLock, true,
-     {First, ReadXkb, Latch(Mod2, Mod2, false)}, Mod2, u""},
-    {"HeldKeyLockedIsOn", Server(Mod2, {NumLockKeycode}), ktNumLock, true, {First, ReadXkb}, Mod2, u""},
+     {First, Xkb, Latch(Mod2, Mod2)}, Mod2, u""},
+    {"HeldKeyLockedIsOn", Server(Mod2, {NumLockKeycode}), ktNumLock, true, {First, Xkb}, Mod2, u""},
     {"HeldKeyLockedIsSwitchedOff", Server(Mod2, {NumLockKeycode}), ktNumLock, false,
-     {First, ReadXkb, Latch(Mod2, 0, false)}, 0, u""},
-    {"HeldKeyOfAnotherModifierLeavesTheCoreAnswer", Server(Mod2, {ShiftKeycode}), ktNumLock, true, {First}, Mod2, u""},
+     {First, Xkb, Latch(Mod2, 0)}, 0, u""},
+    {"HeldKeyOfAnotherModifierIsOn", Server(Mod2, {ShiftKeycode}), ktNumLock, true, {First, Xkb}, Mod2, u""},
+    {"InternalModsHidingTheLockIsSwitchedOff", With(Server(Mod2), [](TServer& S) { S.Internal = Mod2; }), ktNumLock,
+     false, {First, Xkb, Latch(Mod2, 0)}, 0, u""},
+    {"AltGrHeldOnTheMovedNumLockIsSwitchedOn",
+     With(Server(0, {AltGrKeycode}), [](TServer& S) { S.ModifierMap[NumLockKeycode] = Mod5; S.InEffect = Mod5; }),
+     ktNumLock, true, {First, Xkb, Latch(Mod5, Mod5)}, Mod5, u""},
+    {"LatchedIsSwitchedOn", With(Server(0), [](TServer& S) { S.InEffect = Mod2; }), ktNumLock, true,
+     {First, Xkb, Latch(Mod2, Mod2)}, Mod2, u""},
     // Without XKB, or where it refuses this client's version, the key is struck.
     {"XkbVersionRefusedStrikesKey", With(Server(0), [](TServer& S) { S.XkbUsable = false; }), ktNumLock, true,
-     {First, Latch(Mod2, Mod2), Grab, Stroke(NumLockKeycode)}, Mod2, u""},
+     {First, Xkb, Grab, Stroke(NumLockKeycode)}, Mod2, u""},
     {"NoXkbStrikesKey", WithoutXkb(0), ktNumLock, true, {First, Grab, Stroke(NumLockKeycode)}, Mod2, u""},
     {"NoXkbOnWhenOnStrikesNothing", WithoutXkb(Mod2), ktNumLock, true, {First}, Mod2, u""},
     {"NoXkbOffFromOn", WithoutXkb(Mod2 | Lock), ktNumLock, false, {First, Grab, Stroke(NumLockKeycode)}, Lock, u""},
@@ -359,6 +430,8 @@ const TCase Cases[] = {
     {"NoXkbStrikesTheFirstLevelKey",
      With(WithoutXkb(0), [](TServer& S) { S.Keysyms.push_back({EscapeKeycode, NumLockKeysym, 1}); S.ModifierMap[EscapeKeycode] = Mod2; }),
      ktNumLock, true, {First, Grab, Stroke(NumLockKeycode)}, Mod2, u""},
+    {"NoXkbStrikesTheBoundOfTwoKeys", SecondNumLockKey(WithoutXkb(0), false), ktNumLock, true,
+     {First, Grab, Stroke(NumLockKeycode)}, Mod2, u""},
     {"NoXkbSwitchedByAnotherRunStrikesNothing",
      With(WithoutXkb(0), [](TServer& S) { S.LockedByAnotherRun = Mod2; }), ktNumLock, true,
      {First, Grab, {"QueryPointer"}}, Mod2, u""},
@@ -369,12 +442,21 @@ const TCase Cases[] = {
     {"XTestLibraryMissingIsAnError", With(WithoutXkb(0), [](TServer& S) { S.XTestLoads = false; }), ktNumLock, true,
      {First, Grab}, 0,
      u"Cannot load what QueryExtension XTEST needs on the X display :9: libxcb-xtest.so.0: cannot open shared object file"},
+    // Without XKB the core state cannot tell the lock where a key holds the modifier, nor the maps where keys disagree.
+    {"NoXkbHeldKeyUnlockedIsAnError", With(WithoutXkb(0), [](TServer& S) { S.Down = {NumLockKeycode}; }), ktNumLock,
+     true, {First}, 0,
+     u"A key of Num Lock's modifier is held down on the X display :9, which has no XKB to tell whether it is locked"},
+    {"XkbVersionRefusedHeldKeyIsAnError",
+     With(Server(Mod2, {NumLockKeycode}), [](TServer& S) { S.XkbUsable = false; }), ktNumLock, false, {First, Xkb},
+     Mod2, u"A key of Num Lock's modifier is held down on the X display :9, which has no XKB to tell whether it is locked"},
+    {"NoXkbNumLockKeysOnTwoModifiersIsAnError", SecondNumLockKey(WithoutXkb(0), true), ktNumLock, true, {First}, 0,
+     u"The keymap of the X display :9 binds its Num Lock keys to different modifiers"},
     // No switch is reported done that is not.
     {"NumLockKeyBoundToNoModifierIsAnError",
-     With(Server(0), [](TServer& S) { S.ModifierMap.erase(NumLockKeycode); }), ktNumLock, true, {First}, 0,
+     With(Server(0), [](TServer& S) { S.ModifierMap.erase(NumLockKeycode); }), ktNumLock, true, {First, Xkb}, 0,
      u"The keymap of the X display :9 ties Num Lock to no modifier"},
     {"NoNumLockKeyIsAnError", With(Server(0), [](TServer& S) { S.Keysyms.erase(S.Keysyms.begin()); }), ktNumLock,
-     true, {First}, 0, u"The keymap of the X display :9 has no Num Lock key"},
+     true, {First, Xkb}, 0, u"The keymap of the X display :9 has no Num Lock key"},
     {"StrokeWithoutEffectIsAnError", With(WithoutXkb(Mod2), [](TServer& S) { S.StrokeTakesEffect = false; }),
      ktNumLock, false, {First, Grab, Stroke(NumLockKeycode)}, Mod2, u"Num Lock is still on after switching it off"},
     // Each request that can fail, and what the run then says.
@@ -386,24 +468,34 @@ const TCase Cases[] = {
      u"The X display :9 refused QueryPointer: BadWindow (X error 3)"},
     {"QueryKeymapTimedOut", Failing(Server(0), "QueryKeymap", TXFailure::xfTimedOut), ktNumLock, true, {First}, 0,
      u"The X display :9 did not answer within 5 s"},
+    {"InternAtomLost", Failing(Server(0), "InternAtom", TXFailure::xfLost), ktNumLock, true, {First}, 0,
+     u"The connection to the X display :9 was lost, waiting for InternAtom"},
     {"QueryExtensionXkbLost", Failing(Server(0), "QueryExtension(XKEYBOARD)", TXFailure::xfLost), ktNumLock, true,
      {First}, 0, u"The connection to the X display :9 was lost, waiting for QueryExtension XKEYBOARD"},
     {"XkbUseExtensionRefused", Failing(Server(0), "XkbUseExtension", TXFailure::xfRefused, 17), ktNumLock, true,
-     {First, Latch(Mod2, Mod2)}, Mod2, u"The X display :9 refused XkbUseExtension: BadImplementation (X error 17)"},
+     {First, Xkb}, 0, u"The X display :9 refused XkbUseExtension: BadImplementation (X error 17)"},
+    {"XkbGetNamesMalformed",
+     With(Failing(Server(0), "XkbGetNames", TXFailure::xfMalformed), [](TServer& S) { S.FailReason = "3 virtual modifier names in 4 bytes"; }),
+     ktNumLock, true, {First, Xkb}, 0,
+     u"The X display :9 sent a XkbGetNames reply that does not add up (3 virtual modifier names in 4 bytes)"},
+    {"XkbGetMapMalformed",
+     With(Failing(Server(0), "XkbGetMap", TXFailure::xfMalformed), [](TServer& S) { S.FailReason = "3 virtual modifiers in 0 bytes"; }),
+     ktNumLock, true, {First, Xkb}, 0,
+     u"The X display :9 sent a XkbGetMap reply that does not add up (3 virtual modifiers in 0 bytes)"},
     {"XkbLatchLockStateRefused", Failing(Server(0), "XkbLatchLockState", TXFailure::xfRefused, 2), ktNumLock, true,
-     {First, Latch(Mod2, Mod2)}, 0, u"The X display :9 refused XkbLatchLockState: BadValue (X error 2)"},
+     {First, Xkb, Latch(Mod2, Mod2)}, 0, u"The X display :9 refused XkbLatchLockState: BadValue (X error 2)"},
     {"XkbLatchLockStateRefusedByXkb",
      With(Failing(Server(0), "XkbLatchLockState", TXFailure::xfRefused, 140), [](TServer& S) { S.XkbFirstError = 140; }),
-     ktNumLock, true, {First, Latch(Mod2, Mod2)}, 0,
+     ktNumLock, true, {First, Xkb, Latch(Mod2, Mod2)}, 0,
      u"The X display :9 refused XkbLatchLockState: BadKeyboard (X error 140)"},
     {"GetModifierMappingDoesNotAddUp",
      With(Failing(Server(0), "GetModifierMapping", TXFailure::xfMalformed), [](TServer& S) { S.FailReason = "8 × 255 keycodes in 16 bytes"; }),
      ktNumLock, true, {First}, 0,
      u"The X display :9 sent a GetModifierMapping reply that does not add up (8 × 255 keycodes in 16 bytes)"},
     {"XkbGetStateTimedOut", Failing(Server(0), "XkbGetState", TXFailure::xfTimedOut), ktNumLock, true,
-     {First, Latch(Mod2, Mod2)}, Mod2, u"The X display :9 did not answer within 5 s"},
+     {First, Xkb}, 0, u"The X display :9 did not answer within 5 s"},
     {"XkbGetStateOfAHeldKeyLost", Failing(Server(0, {NumLockKeycode}), "XkbGetState", TXFailure::xfLost), ktNumLock,
-     true, {First, ReadXkb}, 0, u"The connection to the X display :9 was lost, waiting for XkbGetState"},
+     true, {First, Xkb}, 0, u"The connection to the X display :9 was lost, waiting for XkbGetState"},
     {"QueryExtensionXTestLost", Failing(WithoutXkb(0), "QueryExtension(XTEST)", TXFailure::xfLost), ktNumLock, true,
      {First, Grab}, 0, u"The connection to the X display :9 was lost, waiting for QueryExtension XTEST"},
     {"XTestStrokeRefused", Failing(WithoutXkb(0), "XTestStroke", TXFailure::xfRefused, 2), ktNumLock, true,

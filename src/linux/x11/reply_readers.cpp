@@ -3,6 +3,7 @@
 #include "x11/xcb_xkb.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -40,6 +41,27 @@ template <class TRaw, class TMake> auto FromHead(TXBytes& Reply, TMake Make)
 {
     const std::optional<TRaw> Raw = Head<TRaw>(Reply);
     return Answer(Reply, Raw ? Make(*Raw) : decltype(Make(*Raw)){});
+}
+
+/// A reply with other parts than the one asked for: the part wanted comes
+/// after them, at a place this reader does not compute.
+template <class T> TXReply<T> Unasked(std::string What)
+{
+    TXReply<T> Answer;
+    Answer.Failure = TXFailure::xfMalformed;
+    Answer.Reason = std::move(What);
+    return Answer;
+}
+
+/// Read(Index, Place) for each virtual modifier present in Mask, Place its
+/// place among those present.
+template <class TRead> void ForEachPresent(std::uint16_t Mask, TRead Read)
+{
+    std::size_t Place = 0;
+    for (std::size_t Index = 0; Index < XkbVirtualModCount; ++Index) {
+        if ((Mask & (1U << Index)) != 0)
+            Read(Index, Place++);
+    }
 }
 
 }  // namespace
@@ -106,4 +128,47 @@ TXReply<bool> ReadXkbUseExtension(TXBytes Reply)
 TXReply<unsigned> ReadXkbGetState(TXBytes Reply)
 {
     return FromHead<xcb_xkb_get_state_reply_t>(Reply, [](const auto& Raw) { return unsigned{Raw.lockedMods}; });
+}
+
+TXReply<std::uint32_t> ReadInternAtom(TXBytes Reply)
+{
+    return FromHead<xcb_intern_atom_reply_t>(Reply, [](const auto& Raw) { return std::uint32_t{Raw.atom}; });
+}
+
+TXReply<TXkbVirtualModNames> ReadXkbGetNames(TXBytes Reply)
+{
+    TXkbVirtualModNames Names{};
+    if (const auto Raw = Head<xcb_xkb_get_names_reply_t>(Reply)) {
+        // The names come in the order of their bits; the virtual modifiers'
+        // are first only where no part before them was sent.
+        constexpr std::uint32_t Before = XCB_XKB_NAME_DETAIL_VIRTUAL_MOD_NAMES - 1;
+        if ((Raw->which & Before) != 0 || (Raw->which & XCB_XKB_NAME_DETAIL_VIRTUAL_MOD_NAMES) == 0)
+            return Unasked<TXkbVirtualModNames>("names of other parts than the virtual modifiers'");
+        const std::size_t Count = std::bitset<16>(Raw->virtualMods).count();
+        if (const auto Atoms = Reply.Take(sizeof *Raw, Count, 4, std::to_string(Count) + " virtual modifier names")) {
+            ForEachPresent(Raw->virtualMods, [&](std::size_t Index, std::size_t Place) {
+                std::memcpy(&Names.at(Index), Atoms->data() + Place * 4, 4);
+            });
+        }
+    }
+    return Answer(Reply, Names);
+}
+
+TXReply<TXkbVirtualMods> ReadXkbGetMap(TXBytes Reply)
+{
+    TXkbVirtualMods Mods{};
+    if (const auto Raw = Head<xcb_xkb_get_map_reply_t>(Reply)) {
+        // The virtual modifiers' part comes after the key types, symbols,
+        // actions and behaviours: first only where none of those was sent.
+        constexpr std::uint16_t Before = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS |
+                                         XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_KEY_BEHAVIORS;
+        if ((Raw->present & Before) != 0 || (Raw->present & XCB_XKB_MAP_PART_VIRTUAL_MODS) == 0)
+            return Unasked<TXkbVirtualMods>("a map of other parts than the virtual modifiers");
+        const std::size_t Count = std::bitset<16>(Raw->virtualMods).count();
+        if (const auto Real = Reply.Take(sizeof *Raw, Count, 1, std::to_string(Count) + " virtual modifiers")) {
+            ForEachPresent(Raw->virtualMods,
+                           [&](std::size_t Index, std::size_t Place) { Mods.at(Index) = (*Real)[Place]; });
+        }
+    }
+    return Answer(Reply, Mods);
 }

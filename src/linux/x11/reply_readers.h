@@ -29,3 +29,11 @@ TXReply<TXExtensionData> ReadQueryExtension(TXBytes Reply);
 TXReply<bool> ReadXkbUseExtension(TXBytes Reply);
 /// XkbGetState's reply: the locked real modifiers.
 TXReply<unsigned> ReadXkbGetState(TXBytes Reply);
+/// InternAtom's reply: the atom, 0 for a name the server does not have.
+TXReply<std::uint32_t> ReadInternAtom(TXBytes Reply);
+/// XkbGetNames' reply to a request for the virtual modifiers' names alone:
+/// an atom for each virtual modifier its mask says is present.
+TXReply<TXkbVirtualModNames> ReadXkbGetNames(TXBytes Reply);
+/// XkbGetMap's reply to a request for the virtual modifiers alone: the real
+/// modifiers of each virtual modifier its mask says is present.
+TXReply<TXkbVirtualMods> ReadXkbGetMap(TXBytes Reply);

@@ -5,8 +5,11 @@
 // so a reader that reads past it is caught by the sanitizers' build.
 #include "x11/reply_readers.h"
 
+#include "x11/xcb_xkb.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <numeric>
@@ -177,6 +180,128 @@ TEST(ReadFixedReplies, ShortOnesAreNamed)
     EXPECT_EQ(FailureOf(ReadQueryExtension, Short, Reason), TXFailure::xfMalformed);
     EXPECT_EQ(FailureOf(ReadModifierMapping, TXBytes({Bytes.data(), 0}), Reason), TXFailure::xfMalformed);
     EXPECT_EQ(Reason, "a reply of 32 bytes in 0 bytes");
+}
+
+/// An XKB reply with its fixed part Raw, and Tail after it, in a buffer as
+/// long as its length field says: Units four-byte units beyond 32 bytes.
+template <class TRaw>
+std::vector<std::uint8_t> XkbReply(TRaw Raw, const std::vector<std::uint8_t>& Tail, std::uint32_t Units)
+{
+    std::vector<std::uint8_t> Bytes(32 + std::size_t{4} * Units, 0);
+    Raw.response_type = 1;
+    Raw.length = Units;
+    std::memcpy(Bytes.data(), &Raw, std::min(sizeof Raw, Bytes.size()));
+    for (std::size_t I = 0; I < Tail.size() && sizeof Raw + I < Bytes.size(); ++I)
+        Bytes[sizeof Raw + I] = Tail[I];
+    return Bytes;
+}
+
+/// The units that hold the fixed part and Extra bytes after it.
+template <class TRaw> std::uint32_t UnitsFor(std::size_t Extra)
+{
+    const std::size_t Beyond = sizeof(TRaw) + Extra > 32 ? sizeof(TRaw) + Extra - 32 : 0;
+    return static_cast<std::uint32_t>((Beyond + 3) / 4);
+}
+
+struct TVirtualModCase {
+    const char* Name;
+    std::uint32_t Parts;  // which (XkbGetNames) or present (XkbGetMap)
+    std::uint16_t VirtualMods;  // the mask of those present
+    std::size_t Held;  // the items the reply holds after its fixed part
+    std::string Fault;  // empty where it adds up
+};
+
+void PrintTo(const TVirtualModCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+// The virtual modifiers' names: an atom for each present, in the order of
+// their bits; indices 0 and 2 get 0x0101 * (place + 1).
+const TVirtualModCase NamesCases[] = {
+    {"Truthful", XCB_XKB_NAME_DETAIL_VIRTUAL_MOD_NAMES, 0x0005, 2, ""},
+    {"ClaimsMoreThanItHolds", XCB_XKB_NAME_DETAIL_VIRTUAL_MOD_NAMES, 0xFFFF, 2, "16 virtual modifier names in "},
+    {"OtherPartsFirst", XCB_XKB_NAME_DETAIL_VIRTUAL_MOD_NAMES | XCB_XKB_NAME_DETAIL_KEYCODES, 0x0005, 2,
+     "names of other parts than the virtual modifiers'"},
+    {"NotTheVirtualModifiers", XCB_XKB_NAME_DETAIL_GROUP_NAMES, 0x0005, 2,
+     "names of other parts than the virtual modifiers'"},
+};
+
+class ReadXkbGetNamesTest : public testing::TestWithParam<TVirtualModCase> {};
+
+TEST_P(ReadXkbGetNamesTest, AnAtomForEachPresent)
+{
+    const TVirtualModCase& Case = GetParam();
+    xcb_xkb_get_names_reply_t Raw{};
+    Raw.which = Case.Parts;
+    Raw.virtualMods = Case.VirtualMods;
+    std::vector<std::uint8_t> Tail;
+    for (std::size_t Place = 0; Place < Case.Held; ++Place) {
+        const std::uint32_t Atom = 0x0101U * static_cast<std::uint32_t>(Place + 1);
+        const auto* From = reinterpret_cast<const std::uint8_t*>(&Atom);
+        Tail.insert(Tail.end(), From, From + 4);
+    }
+    const std::vector<std::uint8_t> Bytes = XkbReply(Raw, Tail, UnitsFor<xcb_xkb_get_names_reply_t>(Tail.size()));
+
+    const TXReply<TXkbVirtualModNames> Reply = ReadXkbGetNames(TXBytes::OfReply(Bytes.data()));
+
+    if (!Case.Fault.empty()) {
+        EXPECT_EQ(Reply.Failure, TXFailure::xfMalformed);
+        EXPECT_TRUE(Reply.Reason.starts_with(Case.Fault)) << Reply.Reason;
+        return;
+    }
+    ASSERT_EQ(Reply.Failure, TXFailure::xfNone) << Reply.Reason;
+    TXkbVirtualModNames Expected{};
+    Expected[0] = 0x0101;
+    Expected[2] = 0x0202;
+    EXPECT_EQ(Reply.Value, Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadXkbGetNamesTest, testing::ValuesIn(NamesCases), testing::PrintToStringParamName());
+
+// The virtual modifiers' real modifiers: a byte for each present.
+const TVirtualModCase MapCases[] = {
+    {"Truthful", XCB_XKB_MAP_PART_VIRTUAL_MODS, 0x0005, 2, ""},
+    {"ClaimsMoreThanItHolds", XCB_XKB_MAP_PART_VIRTUAL_MODS, 0xFFFF, 0, "16 virtual modifiers in "},
+    {"OtherPartsFirst", XCB_XKB_MAP_PART_VIRTUAL_MODS | XCB_XKB_MAP_PART_KEY_SYMS, 0x0005, 2,
+     "a map of other parts than the virtual modifiers"},
+};
+
+class ReadXkbGetMapTest : public testing::TestWithParam<TVirtualModCase> {};
+
+TEST_P(ReadXkbGetMapTest, RealModifiersForEachPresent)
+{
+    const TVirtualModCase& Case = GetParam();
+    xcb_xkb_get_map_reply_t Raw{};
+    Raw.present = static_cast<std::uint16_t>(Case.Parts);
+    Raw.virtualMods = Case.VirtualMods;
+    std::vector<std::uint8_t> Tail;
+    for (std::size_t Place = 0; Place < Case.Held; ++Place)
+        Tail.push_back(static_cast<std::uint8_t>(0x10U << Place));
+    const std::vector<std::uint8_t> Bytes = XkbReply(Raw, Tail, UnitsFor<xcb_xkb_get_map_reply_t>(Tail.size()));
+
+    const TXReply<TXkbVirtualMods> Reply = ReadXkbGetMap(TXBytes::OfReply(Bytes.data()));
+
+    if (!Case.Fault.empty()) {
+        EXPECT_EQ(Reply.Failure, TXFailure::xfMalformed);
+        EXPECT_TRUE(Reply.Reason.starts_with(Case.Fault)) << Reply.Reason;
+        return;
+    }
+    ASSERT_EQ(Reply.Failure, TXFailure::xfNone) << Reply.Reason;
+    TXkbVirtualMods Expected{};
+    Expected[0] = 0x10;
+    Expected[2] = 0x20;
+    EXPECT_EQ(Reply.Value, Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadXkbGetMapTest, testing::ValuesIn(MapCases), testing::PrintToStringParamName());
+
+TEST(ReadInternAtom, TheAtomOrNone)
+{
+    std::vector<std::uint8_t> Bytes(32, 0);
+    Bytes[0] = 1;
+    const std::uint32_t Atom = 321;
+    std::memcpy(&Bytes[8], &Atom, sizeof Atom);
+    const TXReply<std::uint32_t> Reply = ReadInternAtom(TXBytes::OfReply(Bytes.data()));
+    ASSERT_EQ(Reply.Failure, TXFailure::xfNone);
+    EXPECT_EQ(Reply.Value, 321U);
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ constexpr TSymbol XcbSymbols[] = {
     {"xcb_get_keyboard_mapping_reply", offsetof(TXcbLibrary, GetKeyboardMappingReply)},
     {"xcb_get_modifier_mapping", offsetof(TXcbLibrary, GetModifierMapping)},
     {"xcb_get_modifier_mapping_reply", offsetof(TXcbLibrary, GetModifierMappingReply)},
+    {"xcb_intern_atom", offsetof(TXcbLibrary, InternAtom)},
+    {"xcb_intern_atom_reply", offsetof(TXcbLibrary, InternAtomReply)},
 };
 constexpr TSymbol XkbSymbols[] = {
     {"xcb_xkb_id", offsetof(TXcbLibrary, XkbId)},
@@ -46,6 +48,10 @@ constexpr TSymbol XkbSymbols[] = {
     {"xcb_xkb_get_state", offsetof(TXcbLibrary, XkbGetState)},
     {"xcb_xkb_get_state_reply", offsetof(TXcbLibrary, XkbGetStateReply)},
     {"xcb_xkb_latch_lock_state_checked", offsetof(TXcbLibrary, XkbLatchLockStateChecked)},
+    {"xcb_xkb_get_names", offsetof(TXcbLibrary, XkbGetNames)},
+    {"xcb_xkb_get_names_reply", offsetof(TXcbLibrary, XkbGetNamesReply)},
+    {"xcb_xkb_get_map", offsetof(TXcbLibrary, XkbGetMap)},
+    {"xcb_xkb_get_map_reply", offsetof(TXcbLibrary, XkbGetMapReply)},
 };
 constexpr TSymbol XauSymbols[] = {
     {"XauFileName", offsetof(TXcbLibrary, AuthFileName)},

@@ -37,6 +37,8 @@ struct TXcbLibrary {
     decltype(&xcb_get_keyboard_mapping_reply) GetKeyboardMappingReply = nullptr;
     decltype(&xcb_get_modifier_mapping) GetModifierMapping = nullptr;
     decltype(&xcb_get_modifier_mapping_reply) GetModifierMappingReply = nullptr;
+    decltype(&xcb_intern_atom) InternAtom = nullptr;
+    decltype(&xcb_intern_atom_reply) InternAtomReply = nullptr;
     // libxcb-xkb
     xcb_extension_t* XkbId = nullptr;  // xcb_xkb_id
     decltype(&xcb_xkb_use_extension) XkbUseExtension = nullptr;
@@ -44,6 +46,10 @@ struct TXcbLibrary {
     decltype(&xcb_xkb_get_state) XkbGetState = nullptr;
     decltype(&xcb_xkb_get_state_reply) XkbGetStateReply = nullptr;
     decltype(&xcb_xkb_latch_lock_state_checked) XkbLatchLockStateChecked = nullptr;
+    decltype(&xcb_xkb_get_names) XkbGetNames = nullptr;
+    decltype(&xcb_xkb_get_names_reply) XkbGetNamesReply = nullptr;
+    decltype(&xcb_xkb_get_map) XkbGetMap = nullptr;
+    decltype(&xcb_xkb_get_map_reply) XkbGetMapReply = nullptr;
     // libXau
     decltype(&XauFileName) AuthFileName = nullptr;
     decltype(&XauReadAuth) ReadAuth = nullptr;

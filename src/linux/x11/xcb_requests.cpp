@@ -1,7 +1,8 @@
 // The X requests of the X11 keyboard (TXConnection), made through libxcb,
 // libxcb-xkb and libxcb-xtest on a display that x11/open_display.* opened: the
-// core protocol's maps and state, and of XKB only its state and the lock,
-// never the keyboard description. Each reply is read by its checked reader
+// core protocol's maps and state, one name's atom, and of XKB its state, the
+// lock and the virtual modifiers (their names and real modifiers), never the
+// rest of the keyboard description. Each reply is read by its checked reader
 // (x11/reply_readers.*), never by libxcb's accessors, which trust its counts.
 #include "x11/connection.h"
 
@@ -12,7 +13,9 @@
 #include "x11/xcb_library.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <utility>
@@ -84,6 +87,35 @@ public:
     TXReply<unsigned> XkbGetStateReply(TXkbGetStateCookie Cookie) override
     {
         return Await(FXcb.XkbGetStateReply, Cookie, ReadXkbGetState);
+    }
+
+    TXInternAtomCookie InternAtom(const char* Name) override
+    {
+        return {FXcb.InternAtom(FC, 1, static_cast<std::uint16_t>(std::strlen(Name)), Name).sequence};
+    }
+    TXReply<std::uint32_t> InternAtomReply(TXInternAtomCookie Cookie) override
+    {
+        return Await(FXcb.InternAtomReply, Cookie, ReadInternAtom);
+    }
+
+    TXkbGetNamesCookie XkbGetNames() override
+    {
+        return {FXcb.XkbGetNames(FC, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_NAME_DETAIL_VIRTUAL_MOD_NAMES).sequence};
+    }
+    TXReply<TXkbVirtualModNames> XkbGetNamesReply(TXkbGetNamesCookie Cookie) override
+    {
+        return Await(FXcb.XkbGetNamesReply, Cookie, ReadXkbGetNames);
+    }
+
+    TXkbGetMapCookie XkbGetMap() override
+    {
+        return {FXcb.XkbGetMap(FC, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_MAP_PART_VIRTUAL_MODS, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                               0xFFFF, 0, 0, 0, 0, 0, 0)
+                    .sequence};
+    }
+    TXReply<TXkbVirtualMods> XkbGetMapReply(TXkbGetMapCookie Cookie) override
+    {
+        return Await(FXcb.XkbGetMapReply, Cookie, ReadXkbGetMap);
     }
 
     TXVoidCookie XkbLatchLockState(unsigned AffectModLocks, unsigned ModLocks) override
