@@ -45,11 +45,11 @@ template <class TRaw, class TMake> auto FromHead(TXBytes& Reply, TMake Make)
 
 /// A reply with other parts than the one asked for: the part wanted comes
 /// after them, at a place this reader does not compute.
-template <class T> TXReply<T> Unasked(std::string What)
+template <class T> TXReply<T> Unasked(const char* What)
 {
     TXReply<T> Answer;
     Answer.Failure = TXFailure::xfMalformed;
-    Answer.Reason = std::move(What);
+    Answer.Reason = What;
     return Answer;
 }
 
