@@ -15,6 +15,10 @@
 
 namespace {
 
+/// The runtime directory logind gives the user Uid, where that user's
+/// compositor makes its socket.
+std::string UserRuntimeDir(unsigned Uid) { return "/run/user/" + std::to_string(Uid); }
+
 const char* Environment(const char* Name)
 {
     const char* Value = std::getenv(Name);
@@ -66,7 +70,7 @@ public:
         } catch (const EXWaylandDisplay& XWayland) {
             // The compositor behind it, where its user's runtime directory
             // shows it, is the keyboard that counts.
-            const std::string RuntimeDir = "/run/user/" + std::to_string(XWayland.Server().Uid);
+            const std::string RuntimeDir = UserRuntimeDir(XWayland.Server().Uid);
             const std::string Socket = CompositorSocketIn(RuntimeDir);
             if (Socket.empty())
                 throw;
@@ -83,13 +87,13 @@ private:
     /// one socket in its user's runtime directory.
     std::unique_ptr<TLockKeyboard> OpenWayland(const TLogindSession& Logind)
     {
-        const std::string RuntimeDir = "/run/user/" + std::to_string(Logind.Uid);
+        const std::string RuntimeDir = UserRuntimeDir(Logind.Uid);
         const std::string Socket = CompositorSocketIn(RuntimeDir);
         if (Socket.empty()) {
             throw EKeyboardError(u"Brimsel runs in a Wayland session (logind's session " + Utf8ToText(Logind.Id) +
                                  u"), but WAYLAND_DISPLAY is not set and " + Utf8ToText(RuntimeDir) +
-                                 u" holds no one wayland-N socket; XWayland's Num Lock is not the session's: run "
-                                 u"Brimsel with the session's WAYLAND_DISPLAY and XDG_RUNTIME_DIR");
+                                 u" holds no one wayland-N socket: run Brimsel with the session's WAYLAND_DISPLAY "
+                                 u"and XDG_RUNTIME_DIR");
         }
         return OpenWaylandKeyboard(
             *FInput, *FSockets,
