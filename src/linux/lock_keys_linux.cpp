@@ -53,7 +53,8 @@ public:
 
     std::unique_ptr<TLockKeyboard> OpenWayland() override
     {
-        if (!IsWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE")) && FLogind)
+        // Set only where the environment said nothing of Wayland.
+        if (FLogind)
             return OpenWayland(*FLogind);
         TWaylandSession Session{Environment("WAYLAND_DISPLAY"), Environment("XDG_RUNTIME_DIR")};
         if (Session.Display.empty())
@@ -100,7 +101,7 @@ private:
             TWaylandSession{Socket, RuntimeDir, u"the socket of logind's session " + Utf8ToText(Logind.Id)});
     }
 
-    std::optional<TLogindSession> FLogind;
+    std::optional<TLogindSession> FLogind;  // read only where the environment says nothing of Wayland
     std::unique_ptr<TInputCalls> FInput;
     std::unique_ptr<TSocketCalls> FSockets;
     std::unique_ptr<TConsoleCalls> FConsole;

@@ -1,5 +1,6 @@
 #include "x11/xwayland.h"
 
+#include "ascii_text.h"
 #include "fd_io.h"
 #include "utf8.h"
 
@@ -79,7 +80,7 @@ std::optional<TXWaylandServer> XWaylandServerOf(int Pid, unsigned Uid, const std
 
 EXWaylandDisplay::EXWaylandDisplay(const std::string& DisplayName, TXWaylandServer Server)
     : EKeyboardError(u"The X display " + Utf8ToText(DisplayName) + u" is XWayland (" + Utf8ToText(Server.Name) +
-                     u", process " + Utf8ToText(std::to_string(Server.Pid)) +
+                     u", process " + AsciiToText(std::to_string(Server.Pid)) +
                      u"), whose Num Lock is a copy of its own that the Wayland compositor never sees: run Brimsel "
                      u"in the Wayland session, with its WAYLAND_DISPLAY and XDG_RUNTIME_DIR"),
       FServer(std::move(Server))
