@@ -7,6 +7,7 @@
 // says whether a stroke is still needed.
 #pragma once
 
+#include "shared_library.h"
 #include "x11/xcb_xkb.h"
 
 #include <X11/Xauth.h>
@@ -68,12 +69,6 @@ struct TXcbLibraryFiles {
     const char* Xau = "libXau.so.6";
     const char* Xcb = "libxcb.so.1";
     const char* XcbXkb = "libxcb-xkb.so.1";
-};
-
-/// A library that could not be loaded: its file, and dlerror's words.
-struct TLibraryFailure {
-    std::string File;
-    std::string Reason;
 };
 
 /// Loads the libraries Files names into Library, each RTLD_LAZY | RTLD_LOCAL;
