@@ -3,9 +3,10 @@
 // error line, only a status. Setup; the core keyboard and modifier maps, the
 // core state, the keys down, the atoms of NumLock and ScrollLock and the
 // XKEYBOARD query in one round trip; XKB's version, the virtual modifiers'
-// names and real modifiers and XKB's state in a second; where the NumLock
-// modifiers' locks differ from the state asked for (ON or OFF), the lock and
-// its read-back in a third.
+// names and real modifiers, XKB's state, the lock (ON or OFF) of the
+// modifiers the core maps give the Num_Lock keys and XKB's state again in a
+// second; where the server's NumLock modifiers are not those, the lock of
+// the right ones and its read-back in a third.
 #include "x11/xcb_xkb.h"
 
 #include <bit>
@@ -28,6 +29,30 @@ template <class T> struct TReply {
 std::size_t PlaceOf(std::uint16_t Present, unsigned Index)
 {
     return static_cast<std::size_t>(std::popcount(static_cast<unsigned>(Present & ((1U << Index) - 1))));
+}
+
+/// The real modifiers that the core maps bind the keys with Num_Lock as
+/// their first keysym to.
+unsigned CoreNumLockMask(const xcb_get_keyboard_mapping_reply_t* Keys, const xcb_get_modifier_mapping_reply_t* Mods,
+                         std::uint8_t MinKeycode)
+{
+    const unsigned PerKey = Keys->keysyms_per_keycode;
+    const unsigned PerMod = Mods->keycodes_per_modifier;
+    if (PerKey == 0 || Mods->length * 4U < PerMod * 8U)
+        return 0;
+    const auto* Keysyms = reinterpret_cast<const std::uint32_t*>(Keys + 1);
+    const auto* Keycodes = reinterpret_cast<const std::uint8_t*>(Mods + 1);
+    unsigned Mask = 0;
+    for (unsigned I = 0; I < Keys->length; I += PerKey) {
+        if (Keysyms[I] != 0xff7f)
+            continue;
+        const unsigned Keycode = MinKeycode + I / PerKey;
+        for (unsigned J = 0; J < PerMod * 8; ++J) {
+            if (Keycodes[J] == Keycode)
+                Mask |= 1U << (J / PerMod);
+        }
+    }
+    return Mask;
 }
 
 /// The real modifiers of the virtual modifier named Name, from XkbGetNames'
@@ -81,23 +106,30 @@ int main(int argc, char** argv)
     int Status = 1;
     if (Keys.P != nullptr && Mods.P != nullptr && Pointer.P != nullptr && Down.P != nullptr && NumLock.P != nullptr &&
         ScrollLock.P != nullptr && Xkb != nullptr && Xkb->present != 0) {
+        const unsigned Guess = CoreNumLockMask(Keys.P, Mods.P, Setup->min_keycode);
         const auto Use = xcb_xkb_use_extension(C, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION);
         const auto NamesCookie = xcb_xkb_get_names(C, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_NAME_DETAIL_VIRTUAL_MOD_NAMES);
         const auto MapCookie = xcb_xkb_get_map(C, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_MAP_PART_VIRTUAL_MODS, 0, 0, 0, 0, 0,
                                                0, 0, 0, 0, 0xFFFF, 0, 0, 0, 0, 0, 0);
+        const auto BeforeCookie = xcb_xkb_get_state(C, XCB_XKB_ID_USE_CORE_KBD);
+        const auto Latch =
+            xcb_xkb_latch_lock_state_checked(C, XCB_XKB_ID_USE_CORE_KBD, Guess, bOn ? Guess : 0, 0, 0, 0, 0, 0);
         const auto StateCookie = xcb_xkb_get_state(C, XCB_XKB_ID_USE_CORE_KBD);
         const TReply UseReply(xcb_xkb_use_extension_reply(C, Use, nullptr));
         const TReply Names(xcb_xkb_get_names_reply(C, NamesCookie, nullptr));
         const TReply Map(xcb_xkb_get_map_reply(C, MapCookie, nullptr));
+        const TReply Before(xcb_xkb_get_state_reply(C, BeforeCookie, nullptr));
         const TReply State(xcb_xkb_get_state_reply(C, StateCookie, nullptr));
+        std::free(xcb_request_check(C, Latch));  // NOLINT(cppcoreguidelines-no-malloc)
         if (UseReply.P != nullptr && UseReply.P->supported != 0 && Names.P != nullptr && Map.P != nullptr &&
-            State.P != nullptr) {
+            Before.P != nullptr && State.P != nullptr) {
             const unsigned Mask = VirtualModMask(Names.P, Map.P, NumLock.P->atom);
-            const unsigned Locked = State.P->lockedMods & Mask;
-            bool bDone = Locked == (bOn ? Mask : 0);
-            if (Mask != 0 && !bDone) {
+            bool bDone = (State.P->lockedMods & Mask) == (bOn ? Mask : 0);
+            if (Mask != Guess) {
+                const unsigned Wrong = Guess & ~Mask;
                 const auto Lock =
-                    xcb_xkb_latch_lock_state_checked(C, XCB_XKB_ID_USE_CORE_KBD, Mask, bOn ? Mask : 0, 0, 0, 0, 0, 0);
+                    xcb_xkb_latch_lock_state_checked(C, XCB_XKB_ID_USE_CORE_KBD, Wrong | Mask,
+                                                     (Before.P->lockedMods & Wrong) | (bOn ? Mask : 0), 0, 0, 0, 0, 0);
                 const auto AfterCookie = xcb_xkb_get_state(C, XCB_XKB_ID_USE_CORE_KBD);
                 const TReply After(xcb_xkb_get_state_reply(C, AfterCookie, nullptr));
                 std::free(xcb_request_check(C, Lock));  // NOLINT(cppcoreguidelines-no-malloc)

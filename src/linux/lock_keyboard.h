@@ -30,6 +30,17 @@ public:
     /// Put returns (an X server's answer is waited for with the next read);
     /// reading the key again shows its outcome, and raises its failure.
     virtual void Put(TKeyType Key, bool bOn) = 0;
+    /// Puts Key in the state bOn where it is not, and tells whether it is in
+    /// it afterwards, as read back: IsIn, then Put and IsIn again where the
+    /// key differed. A keyboard that can send the change with its first read
+    /// (a lock set to the state it has changes nothing) does both at once.
+    virtual bool Reach(TKeyType Key, bool bOn)
+    {
+        if (IsIn(Key, bOn))
+            return true;
+        Put(Key, bOn);
+        return IsIn(Key, bOn);
+    }
 };
 
 /// The key's name as messages give it.

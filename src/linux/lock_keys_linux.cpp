@@ -131,13 +131,10 @@ void TLinuxLockKeys::SetLedState(TKeyType KeyCode, bool bOn)
         Keyboard.LearnStateStrikingIfNeeded(KeyCode);
         FLearned = true;
     }
-    if (Keyboard.IsIn(KeyCode, bOn))
-        return;
-    Keyboard.Put(KeyCode, bOn);
     // A keyboard may take a request and still leave the key as it was (a key
     // held down, a keymap that ties the key to nothing); only the state read
     // back tells.
-    if (!Keyboard.IsIn(KeyCode, bOn)) {
+    if (!Keyboard.Reach(KeyCode, bOn)) {
         std::u16string Message(LockKeyName(KeyCode));
         Message += u" is still ";
         Message += StateWord(!bOn);

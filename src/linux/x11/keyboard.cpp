@@ -122,15 +122,66 @@ void TX11Keyboard::Settle()
         FXkb = false;
         return;
     }
-    const TXkbVirtualModNames VirtualNames = Take(FConnection->XkbGetNamesReply(Names), "XkbGetNames");
-    const TXkbVirtualMods VirtualMods = Take(FConnection->XkbGetMapReply(Map), "XkbGetMap");
+    TakeVirtualMods(Take(FConnection->XkbGetNamesReply(Names), "XkbGetNames"),
+                    Take(FConnection->XkbGetMapReply(Map), "XkbGetMap"));
     FStateRead = State;
+}
+
+/// Each lock key's modifiers as the server computes them for its virtual
+/// modifier, where it has one by the lock's name.
+void TX11Keyboard::TakeVirtualMods(const TXkbVirtualModNames& Names, const TXkbVirtualMods& Mods)
+{
     for (TLockKey& Lock : FKeys) {
         for (std::size_t Index = 0; Lock.Name != 0 && Index < XkbVirtualModCount; ++Index) {
-            if (VirtualNames.at(Index) == Lock.Name)
-                Lock.Mask = VirtualMods.at(Index);
+            if (Names.at(Index) == Lock.Name)
+                Lock.Mask = Mods.at(Index);
         }
     }
+}
+
+/// XKB's round trip with the lock of Guess, the modifiers the core maps give
+/// Key, on its way in it; whether Key is in the state bOn after it, or, where
+/// the server refuses this client's version, after the stroke that then
+/// switches it.
+bool TX11Keyboard::SettleLocking(TKeyType Key, bool bOn, unsigned Guess)
+{
+    FSettled = true;
+    const TXkbUseExtensionCookie Use = FConnection->XkbUseExtension();
+    const TXkbGetNamesCookie Names = FConnection->XkbGetNames();
+    const TXkbGetMapCookie Map = FConnection->XkbGetMap();
+    const TXkbGetStateCookie Before = FConnection->XkbGetState();
+    const TXVoidCookie Latch = FConnection->XkbLatchLockState(Guess, bOn ? Guess : 0);
+    const TXkbGetStateCookie After = FConnection->XkbGetState();
+    if (!Take(FConnection->XkbUseExtensionReply(Use), "XkbUseExtension")) {
+        // The others were refused for it, the lock too; their answers are
+        // read and let go, and the core protocol is all there is.
+        FConnection->XkbGetNamesReply(Names);
+        FConnection->XkbGetMapReply(Map);
+        FConnection->XkbGetStateReply(Before);
+        FConnection->XkbGetStateReply(After);
+        FConnection->Check(Latch);
+        FXkb = false;
+        return TLockKeyboard::Reach(Key, bOn);
+    }
+    TakeVirtualMods(Take(FConnection->XkbGetNamesReply(Names), "XkbGetNames"),
+                    Take(FConnection->XkbGetMapReply(Map), "XkbGetMap"));
+    const unsigned LockedBefore = Take(FConnection->XkbGetStateReply(Before), "XkbGetState");
+    const unsigned LockedAfter = Take(FConnection->XkbGetStateReply(After), "XkbGetState");
+    Take(FConnection->Check(Latch), "XkbLatchLockState");
+    const unsigned Mask = ForKey(FKeys, Key).Mask;
+    if (Mask == Guess)
+        return bOn ? (LockedAfter & Mask) == Mask : (LockedAfter & Mask) == 0;
+    // The guess was wrong: each modifier locked or unlocked for it alone goes
+    // back as it was, and the lock's own are set, before any error is told.
+    const unsigned Wrong = Guess & ~Mask;
+    FSent.push_back(
+        {FConnection->XkbLatchLockState(Wrong | Mask, (LockedBefore & Wrong) | (bOn ? Mask : 0)), "XkbLatchLockState"});
+    FStateRead = FConnection->XkbGetState();
+    if (Mask == 0) {
+        ReadState();
+        KeyOf(Key);  // raises what the keymap lacks
+    }
+    return IsIn(Key, bOn);
 }
 
 TX11Keyboard::TLockKey TX11Keyboard::KeyOf(TKeyType Key) const
@@ -212,6 +263,16 @@ bool TX11Keyboard::IsIn(TKeyType Key, bool bOn)
     unsigned Mask = 0;
     const unsigned Locked = LockedOf(Key, Mask);
     return bOn ? Locked == Mask : Locked == 0;
+}
+
+bool TX11Keyboard::Reach(TKeyType Key, bool bOn)
+{
+    // The core maps' modifiers for the lock keys are the guess; without a
+    // lock key bound to a modifier there is none to send.
+    const unsigned Guess = ForKey(FKeys, Key).Mask;
+    if (FSettled || !FXkb || Guess == 0)
+        return TLockKeyboard::Reach(Key, bOn);
+    return SettleLocking(Key, bOn, Guess);
 }
 
 void TX11Keyboard::Put(TKeyType Key, bool bOn)

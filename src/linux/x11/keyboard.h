@@ -37,21 +37,27 @@
 // modifier that a key holds down or a latch gives, and hides one that the
 // InternalMods control keeps to the server.
 //
-// Switching, only where the state differs: XkbLatchLockState on the lock's
-// modifiers alone and XkbGetState to read them back, in one round trip; the
-// lock's outcome is checked with that reply.
+// Switching: XkbLatchLockState on the lock's modifiers alone, and XkbGetState
+// to read them back; the lock's outcome is checked with that reply. A lock set
+// to the state it already has changes nothing, so the lock needs no read of
+// its own first, and goes out with XKB's round trip: XkbGetState, the lock on
+// the modifiers the core maps give the lock keys, and XkbGetState again, after
+// the names and the map. Where the server's modifiers for the lock turn out to
+// be those, that was the switch, or nothing where the lock was already in the
+// state asked for. Where they are not (a keymap that gives the virtual
+// modifier to other keys than the lock keys, rare), a third round trip puts
+// each modifier guessed wrong back as the first read found it, locks the right
+// ones and reads them back; a keymap whose lock keys have no modifier in the
+// core maps sends no guess, and switches in that third round trip alone.
 //
 // Why no fewer round trips give an exact answer: no XKB request can be sent
 // before QueryExtension's reply gives the extension's opcode, so the lock's
 // modifiers and XKB's state cost a second round trip; the names, the virtual
 // modifiers and the state do not depend on each other, so they share it, and
-// the atoms they are matched against come with the first. The lock names its
-// modifiers, known only from that second reply, so a switch costs a third. It
-// needs no read of its own first: a lock set to the value it already has
-// changes nothing, so the state read in the second round trip only says
-// whether a third is needed, and the read-back goes with the lock, since the
-// server handles a client's requests in order. Already in the state asked for
-// is thus the setup and two round trips, a switch the setup and three.
+// the atoms they are matched against come with the first. The server handles
+// a client's requests in order, so the state read after the lock in the same
+// round trip is its outcome. Already in the state asked for, and a switch,
+// are thus the setup and two round trips.
 //
 // On a server without XKB, or where the server refuses the client's XKB
 // version (XkbUseExtension's reply in the second round trip), the core maps
@@ -91,6 +97,9 @@ public:
     bool IsOn(TKeyType Key) override;
     bool IsIn(TKeyType Key, bool bOn) override;
     void Put(TKeyType Key, bool bOn) override;
+    /// Where XKB's round trip is still to come, sends the lock with it; else
+    /// as any keyboard does.
+    bool Reach(TKeyType Key, bool bOn) override;
 
 private:
     /// What the keyboard knows of one lock key.
@@ -109,6 +118,8 @@ private:
     };
 
     void Settle();
+    void TakeVirtualMods(const TXkbVirtualModNames& Names, const TXkbVirtualMods& Mods);
+    bool SettleLocking(TKeyType Key, bool bOn, unsigned Guess);
     TLockKey KeyOf(TKeyType Key) const;
     unsigned ReadState();
     unsigned LockedOf(TKeyType Key, unsigned& Mask);

@@ -198,16 +198,24 @@ public:
         Mods.at(NumLockIndex) = static_cast<std::uint8_t>(FServer.NumLockMods.value_or(NumLock));
         return Reply(Cookie, Mods);
     }
-    TXkbGetStateCookie XkbGetState() override { return {Send("XkbGetState")}; }
+    // The state as it was when the server took the request, as a server
+    // answers it in order with the requests around it.
+    TXkbGetStateCookie XkbGetState() override
+    {
+        const TXkbGetStateCookie Cookie = {Send("XkbGetState")};
+        FStateAt[Cookie.Id] = FServer.Locked;
+        return Cookie;
+    }
     TXReply<unsigned> XkbGetStateReply(TXkbGetStateCookie Cookie) override
     {
-        return FServer.XkbUsable ? Reply(Cookie, FServer.Locked) : Refused<unsigned>(Cookie, BadAccess);
+        return FServer.XkbUsable ? Reply(Cookie, FStateAt.at(Cookie.Id)) : Refused<unsigned>(Cookie, BadAccess);
     }
     TXVoidCookie XkbLatchLockState(unsigned AffectModLocks, unsigned ModLocks) override
     {
         const TXVoidCookie Cookie = {
             Send("XkbLatchLockState(" + std::to_string(AffectModLocks) + "," + std::to_string(ModLocks) + ")")};
-        if (!Fails(Name(Cookie.Id)) && FServer.XkbUsable)
+        // A client whose XkbUseExtension failed may make no other XKB request.
+        if (!Fails(Name(Cookie.Id)) && FServer.XkbUsable && !Fails("XkbUseExtension"))
             FServer.Locked = (FServer.Locked & ~AffectModLocks) | (ModLocks & AffectModLocks);
         return Cookie;
     }
@@ -284,6 +292,7 @@ private:
     TLog& FLog;
     TCalls FSent;
     std::vector<unsigned> FPending;
+    std::map<unsigned, unsigned> FStateAt;  // each XkbGetState's answer, by its cookie
 };
 
 /// The server with the locks in Locked, and the keys in Down held down.
@@ -333,6 +342,14 @@ std::string LatchRequest(unsigned Affect, unsigned Values)
     return "XkbLatchLockState(" + std::to_string(Affect) + "," + std::to_string(Values) + ")";
 }
 
+/// XKB's round trip with a lock on its way in it, between two reads of the
+/// state.
+TCalls XkbLocking(unsigned Affect, unsigned Values)
+{
+    return Sorted(
+        {"XkbUseExtension", "XkbGetNames", "XkbGetMap", "XkbGetState", LatchRequest(Affect, Values), "XkbGetState"});
+}
+
 /// The lock written and read back in one round trip.
 TCalls Latch(unsigned Affect, unsigned Values) { return Sorted({LatchRequest(Affect, Values), "XkbGetState"}); }
 
@@ -366,63 +383,70 @@ struct TCase {
 // clang-format off
 const TCase Cases[] = {
     // XKB's state answers in its round trip; a switch locks the lock's modifiers and reads them back.
-    {"OnWhenOn", Server(Mod2), ktNumLock, true, {First, Xkb}, Mod2, u""},
-    {"OffWhenOff", Server(0), ktNumLock, false, {First, Xkb}, 0, u""},
-    {"OnFromOff", Server(0), ktNumLock, true, {First, Xkb, Latch(Mod2, Mod2)}, Mod2, u""},
-    {"OffFromOn", Server(Mod2), ktNumLock, false, {First, Xkb, Latch(Mod2, 0)}, 0, u""},
-    {"CapsLockLockedIsLeftAlone", Server(Lock), ktNumLock, true, {First, Xkb, Latch(Mod2, Mod2)}, Lock | Mod2, u""},
+    {"OnWhenOn", Server(Mod2), ktNumLock, true, {First, XkbLocking(Mod2, Mod2)}, Mod2, u""},
+    {"OffWhenOff", Server(0), ktNumLock, false, {First, XkbLocking(Mod2, 0)}, 0, u""},
+    {"OnFromOff", Server(0), ktNumLock, true, {First, XkbLocking(Mod2, Mod2)}, Mod2, u""},
+    {"OffFromOn", Server(Mod2), ktNumLock, false, {First, XkbLocking(Mod2, 0)}, 0, u""},
+    {"CapsLockLockedIsLeftAlone", Server(Lock), ktNumLock, true, {First, XkbLocking(Mod2, Mod2)}, Lock | Mod2, u""},
     {"NumLockKeyOnMod4", With(Server(0), [](TServer& S) { S.ModifierMap[NumLockKeycode] = Mod4; }), ktNumLock, true,
-     {First, Xkb, Latch(Mod4, Mod4)}, Mod4, u""},
+     {First, XkbLocking(Mod4, Mod4)}, Mod4, u""},
     {"Mod2LockedIsNotNumLockWhenTheKeyIsOnMod4",
-     With(Server(Mod2), [](TServer& S) { S.ModifierMap[NumLockKeycode] = Mod4; }), ktNumLock, false, {First, Xkb}, Mod2, u""},
-    {"CapsLockIsTheCapsLockKeysModifier", Server(Mod2), ktCapsLock, true, {First, Xkb, Latch(Lock, Lock)}, Mod2 | Lock, u""},
+     With(Server(Mod2), [](TServer& S) { S.ModifierMap[NumLockKeycode] = Mod4; }), ktNumLock, false, {First, XkbLocking(Mod4, 0)}, Mod2, u""},
+    {"CapsLockIsTheCapsLockKeysModifier", Server(Mod2), ktCapsLock, true, {First, XkbLocking(Lock, Lock)}, Mod2 | Lock, u""},
     {"ScrollLockKeyBoundToNothingIsAnError", Server(0), ktScrollLock, true, {First, Xkb}, 0,
      u"The keymap of the X display :9 ties Scroll Lock to no modifier"},
     {"ScrollLockKeyOnMod3", With(Server(0), [](TServer& S) { S.ModifierMap[ScrollLockKeycode] = Mod3; }),
-     ktScrollLock, true, {First, Xkb, Latch(Mod3, Mod3)}, Mod3, u""},
+     ktScrollLock, true, {First, XkbLocking(Mod3, Mod3)}, Mod3, u""},
     // The lock's modifiers are those the server gives the NumLock virtual modifier, from every key with Num_Lock.
     {"SecondNumLockKeyLocksBothModifiers", SecondNumLockKey(Server(0), true), ktNumLock, true,
-     {First, Xkb, Latch(Mod2 | Lock, Mod2 | Lock)}, Mod2 | Lock, u""},
+     {First, XkbLocking(Mod2 | Lock, Mod2 | Lock)}, Mod2 | Lock, u""},
     {"SecondNumLockKeyBothModifiersOff", SecondNumLockKey(Server(Mod2 | Lock), true), ktNumLock, false,
-     {First, Xkb, Latch(Mod2 | Lock, 0)}, 0, u""},
+     {First, XkbLocking(Mod2 | Lock, 0)}, 0, u""},
     {"SecondNumLockKeyOnlyMod2LockedIsSwitchedOn", SecondNumLockKey(Server(Mod2), true), ktNumLock, true,
-     {First, Xkb, Latch(Mod2 | Lock, Mod2 | Lock)}, Mod2 | Lock, u""},
+     {First, XkbLocking(Mod2 | Lock, Mod2 | Lock)}, Mod2 | Lock, u""},
     {"SecondNumLockKeyOnlyMod2LockedIsSwitchedOff", SecondNumLockKey(Server(Mod2), true), ktNumLock, false,
-     {First, Xkb, Latch(Mod2 | Lock, 0)}, 0, u""},
+     {First, XkbLocking(Mod2 | Lock, 0)}, 0, u""},
     {"SecondNumLockKeyOnNoModifierLeavesMod2", SecondNumLockKey(Server(0), false), ktNumLock, true,
-     {First, Xkb, Latch(Mod2, Mod2)}, Mod2, u""},
+     {First, XkbLocking(Mod2, Mod2)}, Mod2, u""},
     {"NumLockNameWithoutNumLockKey",
      With(Server(0), [](TServer& S) { S.Keysyms.erase(S.Keysyms.begin()); S.NumLockMods = Mod2; }), ktNumLock, true,
      {First, Xkb, Latch(Mod2, Mod2)}, Mod2, u""},
     {"NumLockNameElsewhereIsTheLock", With(Server(Mod2), [](TServer& S) { S.NumLockMods = Mod4; }), ktNumLock, true,
-     {First, Xkb, Latch(Mod4, Mod4)}, Mod2 | Mod4, u""},
+     {First, XkbLocking(Mod2, Mod2), Latch(Mod2 | Mod4, Mod2 | Mod4)}, Mod2 | Mod4, u""},
+    // The core maps' guess goes out with XKB's round trip; where the server's modifiers differ, it is put back.
+    {"WrongGuessIsPutBack", With(Server(0), [](TServer& S) { S.NumLockMods = Mod4; }), ktNumLock, true,
+     {First, XkbLocking(Mod2, Mod2), Latch(Mod2 | Mod4, Mod4)}, Mod4, u""},
+    {"WrongGuessIsPutBackOff", With(Server(Mod2 | Mod4), [](TServer& S) { S.NumLockMods = Mod4; }), ktNumLock, false,
+     {First, XkbLocking(Mod2, 0), Latch(Mod2 | Mod4, Mod2)}, Mod2, u""},
+    {"NumLockNameOnNoModifierPutsTheGuessBack", With(Server(0), [](TServer& S) { S.NumLockMods = 0; }), ktNumLock,
+     true, {First, XkbLocking(Mod2, Mod2), Latch(Mod2, 0)}, 0, u"The keymap of the X display :9 ties Num Lock to no modifier"},
     {"NoNumLockNameKeepsTheKeysModifier",
      With(Server(0), [](TServer& S) { S.NumLockName = false; S.ModifierMap[NumLockKeycode] = Mod4; }), ktNumLock,
-     true, {First, Xkb, Latch(Mod4, Mod4)}, Mod4, u""},
+     true, {First, XkbLocking(Mod4, Mod4)}, Mod4, u""},
     // Only a key with Num_Lock at its first level is the Num Lock key.
     {"NumLockAtASecondLevelIsNotTheKey",
      With(Server(0), [](TServer& S) { S.NumLockName = false; S.Keysyms.push_back({EscapeKeycode, NumLockKeysym, 1}); S.ModifierMap[EscapeKeycode] = Mod3; }),
-     ktNumLock, true, {First, Xkb, Latch(Mod2, Mod2)}, Mod2, u""},
+     ktNumLock, true, {First, XkbLocking(Mod2, Mod2)}, Mod2, u""},
     {"NumLockOnlyAtASecondLevelIsNoKey",
      With(Server(0), [](TServer& S) { S.Keysyms = {{EscapeKeycode, NumLockKeysym, 1}}; S.ModifierMap[EscapeKeycode] = Mod2; }),
      ktNumLock, true, {First, Xkb}, 0, u"The keymap of the X display :9 has no Num Lock key"},
     // The locked state alone decides: not what a held key, a latch or InternalMods make of the core state.
     {"HeldKeyUnlockedIsSwitchedOn", Server(0, {NumLockKeycode}), ktNumLock, true,
-     {First, Xkb, Latch(Mod2, Mod2)}, Mod2, u""},
-    {"HeldKeyLockedIsOn", Server(Mod2, {NumLockKeycode}), ktNumLock, true, {First, Xkb}, Mod2, u""},
+     {First, XkbLocking(Mod2, Mod2)}, Mod2, u""},
+    {"HeldKeyLockedIsOn", Server(Mod2, {NumLockKeycode}), ktNumLock, true, {First, XkbLocking(Mod2, Mod2)}, Mod2, u""},
     {"HeldKeyLockedIsSwitchedOff", Server(Mod2, {NumLockKeycode}), ktNumLock, false,
-     {First, Xkb, Latch(Mod2, 0)}, 0, u""},
-    {"HeldKeyOfAnotherModifierIsOn", Server(Mod2, {ShiftKeycode}), ktNumLock, true, {First, Xkb}, Mod2, u""},
+     {First, XkbLocking(Mod2, 0)}, 0, u""},
+    {"HeldKeyOfAnotherModifierIsOn", Server(Mod2, {ShiftKeycode}), ktNumLock, true, {First, XkbLocking(Mod2, Mod2)}, Mod2, u""},
     {"InternalModsHidingTheLockIsSwitchedOff", With(Server(Mod2), [](TServer& S) { S.Internal = Mod2; }), ktNumLock,
-     false, {First, Xkb, Latch(Mod2, 0)}, 0, u""},
+     false, {First, XkbLocking(Mod2, 0)}, 0, u""},
     {"AltGrHeldOnTheMovedNumLockIsSwitchedOn",
      With(Server(0, {AltGrKeycode}), [](TServer& S) { S.ModifierMap[NumLockKeycode] = Mod5; S.InEffect = Mod5; }),
-     ktNumLock, true, {First, Xkb, Latch(Mod5, Mod5)}, Mod5, u""},
+     ktNumLock, true, {First, XkbLocking(Mod5, Mod5)}, Mod5, u""},
     {"LatchedIsSwitchedOn", With(Server(0), [](TServer& S) { S.InEffect = Mod2; }), ktNumLock, true,
-     {First, Xkb, Latch(Mod2, Mod2)}, Mod2, u""},
+     {First, XkbLocking(Mod2, Mod2)}, Mod2, u""},
     // Without XKB, or where it refuses this client's version, the key is struck.
     {"XkbVersionRefusedStrikesKey", With(Server(0), [](TServer& S) { S.XkbUsable = false; }), ktNumLock, true,
-     {First, Xkb, Grab, Stroke(NumLockKeycode)}, Mod2, u""},
+     {First, XkbLocking(Mod2, Mod2), Grab, Stroke(NumLockKeycode)}, Mod2, u""},
     {"NoXkbStrikesKey", WithoutXkb(0), ktNumLock, true, {First, Grab, Stroke(NumLockKeycode)}, Mod2, u""},
     {"NoXkbOnWhenOnStrikesNothing", WithoutXkb(Mod2), ktNumLock, true, {First}, Mod2, u""},
     {"NoXkbOffFromOn", WithoutXkb(Mod2 | Lock), ktNumLock, false, {First, Grab, Stroke(NumLockKeycode)}, Lock, u""},
@@ -447,7 +471,7 @@ const TCase Cases[] = {
      true, {First}, 0,
      u"A key of Num Lock's modifier is held down on the X display :9, which has no XKB to tell whether it is locked"},
     {"XkbVersionRefusedHeldKeyIsAnError",
-     With(Server(Mod2, {NumLockKeycode}), [](TServer& S) { S.XkbUsable = false; }), ktNumLock, false, {First, Xkb},
+     With(Server(Mod2, {NumLockKeycode}), [](TServer& S) { S.XkbUsable = false; }), ktNumLock, false, {First, XkbLocking(Mod2, 0)},
      Mod2, u"A key of Num Lock's modifier is held down on the X display :9, which has no XKB to tell whether it is locked"},
     {"NoXkbNumLockKeysOnTwoModifiersIsAnError", SecondNumLockKey(WithoutXkb(0), true), ktNumLock, true, {First}, 0,
      u"The keymap of the X display :9 binds its Num Lock keys to different modifiers"},
@@ -473,29 +497,29 @@ const TCase Cases[] = {
     {"QueryExtensionXkbLost", Failing(Server(0), "QueryExtension(XKEYBOARD)", TXFailure::xfLost), ktNumLock, true,
      {First}, 0, u"The connection to the X display :9 was lost, waiting for QueryExtension XKEYBOARD"},
     {"XkbUseExtensionRefused", Failing(Server(0), "XkbUseExtension", TXFailure::xfRefused, 17), ktNumLock, true,
-     {First, Xkb}, 0, u"The X display :9 refused XkbUseExtension: BadImplementation (X error 17)"},
+     {First, XkbLocking(Mod2, Mod2)}, 0, u"The X display :9 refused XkbUseExtension: BadImplementation (X error 17)"},
     {"XkbGetNamesMalformed",
      With(Failing(Server(0), "XkbGetNames", TXFailure::xfMalformed), [](TServer& S) { S.FailReason = "3 virtual modifier names in 4 bytes"; }),
-     ktNumLock, true, {First, Xkb}, 0,
+     ktNumLock, true, {First, XkbLocking(Mod2, Mod2)}, Mod2,
      u"The X display :9 sent a XkbGetNames reply that does not add up (3 virtual modifier names in 4 bytes)"},
     {"XkbGetMapMalformed",
      With(Failing(Server(0), "XkbGetMap", TXFailure::xfMalformed), [](TServer& S) { S.FailReason = "3 virtual modifiers in 0 bytes"; }),
-     ktNumLock, true, {First, Xkb}, 0,
+     ktNumLock, true, {First, XkbLocking(Mod2, Mod2)}, Mod2,
      u"The X display :9 sent a XkbGetMap reply that does not add up (3 virtual modifiers in 0 bytes)"},
     {"XkbLatchLockStateRefused", Failing(Server(0), "XkbLatchLockState", TXFailure::xfRefused, 2), ktNumLock, true,
-     {First, Xkb, Latch(Mod2, Mod2)}, 0, u"The X display :9 refused XkbLatchLockState: BadValue (X error 2)"},
+     {First, XkbLocking(Mod2, Mod2)}, 0, u"The X display :9 refused XkbLatchLockState: BadValue (X error 2)"},
     {"XkbLatchLockStateRefusedByXkb",
      With(Failing(Server(0), "XkbLatchLockState", TXFailure::xfRefused, 140), [](TServer& S) { S.XkbFirstError = 140; }),
-     ktNumLock, true, {First, Xkb, Latch(Mod2, Mod2)}, 0,
+     ktNumLock, true, {First, XkbLocking(Mod2, Mod2)}, 0,
      u"The X display :9 refused XkbLatchLockState: BadKeyboard (X error 140)"},
     {"GetModifierMappingDoesNotAddUp",
      With(Failing(Server(0), "GetModifierMapping", TXFailure::xfMalformed), [](TServer& S) { S.FailReason = "8 × 255 keycodes in 16 bytes"; }),
      ktNumLock, true, {First}, 0,
      u"The X display :9 sent a GetModifierMapping reply that does not add up (8 × 255 keycodes in 16 bytes)"},
     {"XkbGetStateTimedOut", Failing(Server(0), "XkbGetState", TXFailure::xfTimedOut), ktNumLock, true,
-     {First, Xkb}, 0, u"The X display :9 did not answer within 5 s"},
+     {First, XkbLocking(Mod2, Mod2)}, Mod2, u"The X display :9 did not answer within 5 s"},
     {"XkbGetStateOfAHeldKeyLost", Failing(Server(0, {NumLockKeycode}), "XkbGetState", TXFailure::xfLost), ktNumLock,
-     true, {First, Xkb}, 0, u"The connection to the X display :9 was lost, waiting for XkbGetState"},
+     true, {First, XkbLocking(Mod2, Mod2)}, Mod2, u"The connection to the X display :9 was lost, waiting for XkbGetState"},
     {"QueryExtensionXTestLost", Failing(WithoutXkb(0), "QueryExtension(XTEST)", TXFailure::xfLost), ktNumLock, true,
      {First, Grab}, 0, u"The connection to the X display :9 was lost, waiting for QueryExtension XTEST"},
     {"XTestStrokeRefused", Failing(WithoutXkb(0), "XTestStroke", TXFailure::xfRefused, 2), ktNumLock, true,
