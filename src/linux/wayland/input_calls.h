@@ -50,8 +50,8 @@ public:
     virtual int Wait(const int* Fds, std::size_t Count, std::chrono::milliseconds Timeout) = 0;
     /// Sets the three lock flags of the foreground virtual terminal to the
     /// lights in Lights (bit n for light n), its default flags kept. The
-    /// kernel writes that terminal's lights to every keyboard, at once for
-    /// each one that changes and to all of them whenever a keyboard is made.
+    /// kernel writes that terminal's lights to every keyboard: a light as it
+    /// changes, and all three whenever a keyboard is made.
     virtual int SetConsoleLights(std::uint8_t Lights) = 0;
     /// Takes the device away and closes Fd.
     virtual void Destroy(int Fd) = 0;
