@@ -89,14 +89,23 @@ start_compositor() {
         # the kernel sets every keyboard's lights to the console's when one
         # is made, so under KWin the test keyboard's light is taken out of
         # the console's hands: it then shows what KWin last wrote.
-        local Led
-        for Led in /sys/class/leds/*::numlock; do
-            [ "$(cat "$Led/device/name" 2>/dev/null)" != "Brimsel test keyboard" ] || echo none >"$Led/trigger"
-        done
+        test_keyboard_trigger none
         start_session kwin_wayland --drm --no-lockscreen --no-global-shortcuts --no-kactivities
         ;;
     *) fail "unknown compositor $1" ;;
     esac
+}
+
+# test_keyboard_trigger TRIGGER: the light trigger of the test keyboard's Num
+# Lock light: kbd-numlock, the kernel's default, sets it to the foreground
+# terminal's flags whenever they change or a keyboard is made, and at once;
+# none leaves it to what the compositor writes (and turns it off).
+test_keyboard_trigger() {
+    local Led
+    for Led in /sys/class/leds/*::numlock; do
+        [ "$(cat "$Led/device/name" 2>/dev/null)" != "Brimsel test keyboard" ] || echo "$1" >"$Led/trigger" ||
+            fail "cannot set the trigger of $Led to $1"
+    done
 }
 
 # The user a desktop session is started for, made in the guest's own /etc.

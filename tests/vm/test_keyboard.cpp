@@ -15,6 +15,9 @@
 //                     state to a keyboard at every key struck on it, since
 //                     the kernel sets every keyboard's lights to the
 //                     console's when a keyboard is made
+//   hold on|off SECONDS  read the keyboard for SECONDS, striking nothing, and
+//                     answer whether the light is so then: what a user sees
+//                     on it once a run has ended
 //   quit
 #include <linux/input.h>
 #include <linux/uinput.h>
@@ -164,6 +167,14 @@ int main()
             Main.SetLight(!Wanted);
             Main.Send(EV_KEY, KEY_LEFTSHIFT, 1);
             Main.Send(EV_KEY, KEY_LEFTSHIFT, 0);
+        } else if (Command == "hold") {
+            WaitFor(Main, Seconds, [] { return false; });
+            if (Main.NumLight == Wanted)
+                std::cout << "ok " << State << std::endl;
+            else
+                std::cout << "fail: Num Lock light " << Word(Main.NumLight) << " after " << Seconds << " s"
+                          << std::endl;
+            continue;
         } else if (Command != "expect") {
             std::cout << "fail: unknown command: " << Line << std::endl;
             continue;

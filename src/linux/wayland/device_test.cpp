@@ -83,6 +83,11 @@ public:
         ADD_FAILURE() << "the device never waits";
         return EINVAL;
     }
+    int SetConsoleLights(std::uint8_t Lights) override
+    {
+        Calls.push_back("SetConsoleLights(" + std::to_string(Lights) + ")");
+        return 0;
+    }
     void Destroy(int Fd) override { Calls.push_back("Destroy(" + std::to_string(Fd) + ")"); }
     std::chrono::steady_clock::time_point Now() override
     {

@@ -1,5 +1,6 @@
 // The uinput keyboard's kernel calls: /dev/uinput's ioctls, read and write of
-// struct input_event, inotify on /dev/input, poll and the monotonic clock.
+// struct input_event, inotify on /dev/input, poll, the monotonic clock and the
+// foreground virtual terminal's keyboard flags.
 #include "wayland/input_calls.h"
 
 #include "fd_io.h"
@@ -12,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/input.h>
+#include <linux/kd.h>
 #include <linux/uinput.h>
 #include <poll.h>
 #include <string>
@@ -19,6 +21,7 @@
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -153,6 +156,28 @@ public:
         if (poll(Polled.data(), Polling, static_cast<int>(Timeout.count())) < 0 && errno != EINTR)
             return errno;
         return 0;
+    }
+
+    int SetConsoleLights(std::uint8_t Lights) override
+    {
+        // /dev/tty0 is the foreground terminal, whose flags are the lights
+        // the kernel gives every keyboard; O_NOCTTY, so that a run without
+        // a terminal of its own does not make it its controlling one.
+        TFd Console(AboveStandardStreams(open("/dev/tty0", O_RDONLY | O_NOCTTY | O_CLOEXEC)));
+        if (!Console)
+            return errno;
+        char Flags = 0;
+        if (ioctl(Console.Get(), KDGKBLED, &Flags) != 0)
+            return errno;
+        unsigned long Wanted =
+            static_cast<unsigned char>(Flags) & ~static_cast<unsigned long>(K_NUMLOCK | K_CAPSLOCK | K_SCROLLLOCK);
+        constexpr std::pair<int, int> FlagOfLight[] = {
+            {LED_NUML, K_NUMLOCK}, {LED_CAPSL, K_CAPSLOCK}, {LED_SCROLLL, K_SCROLLLOCK}};
+        for (const auto& [Light, Flag] : FlagOfLight) {
+            if ((Lights >> Light & 1U) != 0)
+                Wanted |= static_cast<unsigned long>(Flag);
+        }
+        return IoctlResult(ioctl(Console.Get(), KDSKBLED, Wanted));
     }
 
     void Destroy(int Fd) override

@@ -1,7 +1,8 @@
 // The kernel calls through which the Wayland way reaches the compositor: a
 // keyboard device of the program's own made through /dev/uinput, the events
 // written to it and the light changes read from it, whether its node has been
-// opened, the waits between, and the clock that bounds them.
+// opened, the waits between, the clock that bounds them, and the lights of
+// the foreground virtual terminal, which the kernel writes to every keyboard.
 #pragma once
 
 #include <chrono>
@@ -47,6 +48,11 @@ public:
     /// Returns when one of the Count descriptors (at most three) has
     /// something to read, when Timeout has passed, or when a signal came.
     virtual int Wait(const int* Fds, std::size_t Count, std::chrono::milliseconds Timeout) = 0;
+    /// Sets the three lock flags of the foreground virtual terminal to the
+    /// lights in Lights (bit n for light n), its default flags kept. The
+    /// kernel writes that terminal's lights to every keyboard: a light as it
+    /// changes, and all three whenever a keyboard is made.
+    virtual int SetConsoleLights(std::uint8_t Lights) = 0;
     /// Takes the device away and closes Fd.
     virtual void Destroy(int Fd) = 0;
     /// The monotonic clock the waits are measured by.

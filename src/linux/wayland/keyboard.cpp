@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <string>
 
 void TWaylandKeyboard::LearnStateStrikingIfNeeded(TKeyType Key)
@@ -36,6 +37,7 @@ void TWaylandKeyboard::LearnStateStrikingIfNeeded(TKeyType Key)
         RoundTrip();
     }
     FKnown = true;
+    SetConsoleLights();
 }
 
 bool TWaylandKeyboard::IsOn(TKeyType Key)
@@ -58,6 +60,7 @@ void TWaylandKeyboard::Put(TKeyType Key, bool bOn)
     // follows reports.
     if (WaitFor([this, Key, bOn] { return FDevice.IsLit(Key) == bOn; }, false))
         RoundTrip();
+    SetConsoleLights();
 }
 
 void TWaylandKeyboard::WaitTaken()
@@ -79,6 +82,19 @@ void TWaylandKeyboard::WaitTaken()
             break;
     }
     FDevice.StopWatching();
+}
+
+void TWaylandKeyboard::SetConsoleLights()
+{
+    // Without the terminal's own right to its flags (root's), or without
+    // virtual terminals, the other keyboards' lights are left as they are:
+    // they are the kernel's copy, not the state the run was asked for.
+    const int Error = FInput.SetConsoleLights(FDevice.Lights());
+    if (Error == 0 || Error == EACCES || Error == EPERM || Error == ENOENT || Error == ENXIO || Error == ENODEV ||
+        Error == ENOTTY)
+        return;
+    throw EKeyboardError(u"Cannot set the virtual terminal's lights to the Wayland compositor's: " +
+                         SystemErrorText(Error));
 }
 
 template <class TDone> bool TWaylandKeyboard::WaitFor(TDone Done, bool bConnection, std::chrono::milliseconds Bound)

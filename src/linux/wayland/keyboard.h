@@ -37,6 +37,14 @@
 //   to the last answer: the connect(), each round trip, the taking of the
 //   device, the silence waited out, each answer to a stroke all end by it,
 //   as the X way's 5 s do.
+// - Making a keyboard makes the kernel write the foreground virtual
+//   terminal's lock flags to every keyboard's lights, and KWin and sway
+//   write a keyboard's lights only when their state changes, so the user's
+//   keyboards would show the terminal's state after a run. Once the state is
+//   learned, and again after each switch, the terminal's flags are set to
+//   the compositor's lights, which the kernel writes to every keyboard
+//   (and to any made later). Only root may set them from outside the
+//   terminal; for anyone else the lights are left as they are.
 // - The watch is ended once the device is taken; the device is taken away,
 //   and then the connection closed, when the keyboard goes.
 #pragma once
@@ -99,6 +107,10 @@ private:
     /// come.
     template <class TDone>
     bool WaitFor(TDone Done, bool bConnection, std::chrono::milliseconds Bound = CompositorBound);
+    /// Gives the foreground virtual terminal the compositor's lights, which
+    /// the kernel then writes to every keyboard; where the run may not, the
+    /// lights are left as they are.
+    void SetConsoleLights();
     /// Asks for a round trip and waits for its answer; Globals, when given,
     /// is filled with the compositor's globals, asked for in the same round
     /// trip.

@@ -8,6 +8,9 @@
 // state differs from the lights it last wrote there, none at first (KDE's),
 // or it writes every light off to it and takes the state of the keyboard a
 // key is struck on, where a new one starts with every lock off (wlroots').
+// Beside the device stands the user's own keyboard, whose lights the kernel
+// sets to the console's whenever a keyboard is made, and which each
+// compositor writes as its style has it.
 #include "wayland/keyboard.h"
 
 #include "keyboard_error.h"
@@ -65,7 +68,12 @@ public:
     TStyle Style = TStyle::stReports;
     std::vector<std::string> Globals = MutterGlobals;
     std::uint8_t Compositor = 0;  // the compositor's lights, bit n for light n
-    std::uint8_t Console = 0;  // the lights the console writes to a new device
+    std::uint8_t Console = 0;  // the console's lights, which the kernel writes to every keyboard
+    std::uint8_t User = 0;  // the lights of the user's own keyboard, which the compositor holds too
+    int ConsoleError = 0;  // what setting the console's lights gives
+    // The lights the console was given, in order: kept apart from Calls,
+    // which show the talk with the device and the compositor.
+    std::vector<std::uint8_t> ConsoleWrites;
     long TakenAfter = 1500;  // ms after creation; Never for never
     long OpenedBefore = 0;  // ms before it is taken that the compositor opens its node
     long LookedAt = Never;  // ms after creation that another program opens the node for a moment
@@ -116,6 +124,10 @@ public:
         Calls.push_back("Create(" + std::to_string(Fd) + "," + Name + ")");
         if (CreateError != 0)
             return CreateError;
+        // The user's keyboard shows the compositor's state until the kernel
+        // writes the console's to every keyboard, this one's made.
+        FUserWritten = Compositor;
+        User = Console;
         SetLights(Console);
         if (LookedAt != Never) {
             Later(LookedAt, [this] { Opens(1); });
@@ -172,6 +184,21 @@ public:
             Next.mapped()();
         } else {
             FNow = Until;
+        }
+        return 0;
+    }
+    int SetConsoleLights(std::uint8_t Lights) override
+    {
+        ConsoleWrites.push_back(Lights);
+        if (ConsoleError != 0)
+            return ConsoleError;
+        // The kernel writes each light that changes to every keyboard.
+        const auto Changed = static_cast<std::uint8_t>(Console ^ Lights);
+        Console = Lights;
+        User = static_cast<std::uint8_t>((User & ~Changed) | (Lights & Changed));
+        for (const std::uint16_t Light : {LED_NUML, LED_CAPSL, LED_SCROLLL}) {
+            if ((Changed >> Light & 1U) != 0)
+                SetLight(Light, (Lights >> Light & 1U) != 0);
         }
         return 0;
     }
@@ -292,10 +319,22 @@ private:
     // The compositor's state written to the device, as its style has it.
     void Report()
     {
+        ReportToUser();
         if (Style == TStyle::stWritesChanges && FDevice.Written == Compositor)
             return;
         FDevice.Written = Compositor;
         SetLights(Compositor);
+    }
+    // The compositor's state written to the user's keyboard, on taking the
+    // device and at each change: by one that writes its state, always; by
+    // one that writes changes, where it differs from what it last wrote
+    // there; by one of fresh keyboards only at a key struck on that one,
+    // which no run does.
+    void ReportToUser()
+    {
+        if (Style == TStyle::stFreshKeyboards || (Style == TStyle::stWritesChanges && FUserWritten == Compositor))
+            return;
+        FUserWritten = User = Compositor;
     }
     void Take()
     {
@@ -311,6 +350,7 @@ private:
             Busy(ConfiguredAfter);
             Later(ConfiguredAfter, [this] {
                 FDevice.Own = Compositor = Configured;
+                ReportToUser();
                 SetLights(Compositor);
             });
         }
@@ -326,6 +366,7 @@ private:
             Busy(AnswerEndsAfter);
             Later(AnswerEndsAfter, [this] {
                 FDevice.Own = Compositor = AnswerEnds;
+                ReportToUser();
                 SetLights(Compositor);
             });
         }
@@ -357,6 +398,7 @@ private:
 
     long FNow = 0;
     long FBusyUntil = 0;
+    std::uint8_t FUserWritten = 0;  // what a compositor that writes changes last wrote to the user's keyboard
     int FOpensUnread = 0;  // the node's opens less its closes that the watch has not yet given
     TDevice FDevice;
     std::string FToClient;
@@ -540,6 +582,11 @@ TEST_P(WaylandKeyboardTest, CallsAndOutcome)
     EXPECT_EQ(Session.Calls, Case.Calls);
     EXPECT_EQ(Error, Case.Error);
     EXPECT_EQ(Session.Compositor, Case.CompositorAfter);
+    // Once the run has switched the key, the user's own keyboard shows the
+    // compositor's state, whatever the console's was.
+    if (Case.Error.empty()) {
+        EXPECT_EQ(Session.User, Session.Compositor) << "the user's keyboard's lights";
+    }
     // Every wait (for the device to be taken, for each round trip and each
     // answer) ends by the run's one bound.
     EXPECT_LE(Session.Elapsed(), std::chrono::duration_cast<milliseconds>(CompositorBound).count());
@@ -600,6 +647,53 @@ TEST(WaylandKeyboard, ReadOrPutBeforeTheStateIsLearnedIsRefused)
             EXPECT_EQ(KeyboardErrorOf([&] { Case.Step(Keyboard); }), Case.Error);
         }
         EXPECT_EQ(Session.Calls, std::vector<std::string>{"Close(9)"});
+    }
+}
+
+// The console is given the compositor's lights once the state is learned
+// and again after a switch; where the run may not set them (a user's, or no
+// virtual terminals), the switch still stands and the lights stay the
+// console's; any other failure is the run's.
+TEST(WaylandKeyboard, ConsoleGivenTheCompositorsLights)
+{
+    struct TConsoleCase {
+        const char* Name;
+        bool bOn;
+        int ConsoleError;
+        std::vector<std::uint8_t> ConsoleWrites;
+        std::uint8_t User;
+        std::u16string Error;
+    };
+    const TConsoleCase ConsoleCases[] = {
+        {"Learned", true, 0, {Num}, Num, u""},
+        {"LearnedThenSwitched", false, 0, {Num, 0}, 0, u""},
+        {"NotRoot", true, EACCES, {Num}, Caps, u""},
+        {"NotTheTerminalsOwn", false, EPERM, {Num, 0}, 0, u""},
+        {"NoVirtualTerminals", true, ENOENT, {Num}, Caps, u""},
+        {"NotAVirtualTerminal", true, ENOTTY, {Num}, Caps, u""},
+        {"Failed",
+         true,
+         EIO,
+         {Num},
+         Caps,
+         u"Cannot set the virtual terminal's lights to the Wayland compositor's: Input/output error"},
+    };
+    for (const TConsoleCase& Case : ConsoleCases) {
+        SCOPED_TRACE(Case.Name);
+        TFakeSession Session;
+        Kde(Session);
+        Session.Compositor = Num;
+        Session.Console = Caps;
+        Session.ConsoleError = Case.ConsoleError;
+        std::u16string Error;
+        {
+            TFakeKeyboardSources Sources(std::make_unique<TWaylandKeyboard>(Session, Session, Socket), true);
+            TLinuxLockKeys LockKeys(Sources);
+            Error = KeyboardErrorOf([&] { LockKeys.SetLedState(ktNumLock, Case.bOn); });
+        }
+        EXPECT_EQ(Session.ConsoleWrites, Case.ConsoleWrites);
+        EXPECT_EQ(Session.User, Case.User);
+        EXPECT_EQ(Error, Case.Error);
     }
 }
 
