@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -26,6 +27,8 @@ struct TRefusedCase {
     const char* Reason;  // a part of dlerror's words
 };
 
+void PrintTo(const TRefusedCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
 class LoadWaylandClientRefusedTest : public testing::TestWithParam<TRefusedCase> {};
 
 TEST_P(LoadWaylandClientRefusedTest, NamesTheFileAndWhy)
@@ -43,6 +46,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TRefusedCase{"Absent", "libbrimsel-absent.so.1", "cannot open shared object file"},
                     // The C library is there but has none of the symbols.
                     TRefusedCase{"WithoutItsFunctions", "libc.so.6", "undefined symbol: wl_display_connect_to_fd"}),
-    [](const testing::TestParamInfo<TRefusedCase>& Info) { return std::string(Info.param.Name); });
+    testing::PrintToStringParamName());
 
 }  // namespace
