@@ -86,7 +86,9 @@ start_compositor() {
         # nothing, draws too slowly there for the program's 10 s bound.
         [ "$(grep -c -w avx /proc/cpuinfo)" -eq 0 ] ||
             fail "GNOME Shell's guest needs a processor without AVX (run-in-vm --cpu=Nehalem)"
-        start_session gnome-shell --wayland --display-server --no-x11
+        # Unsafe mode lets the test read the shell's top bar through
+        # org.gnome.Shell.Eval.
+        start_session gnome-shell --wayland --display-server --no-x11 --unsafe-mode
         ;;
     kwin)
         # KWin writes its lights to a keyboard only where they change, and
