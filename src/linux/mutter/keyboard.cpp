@@ -19,6 +19,8 @@ namespace {
 /// What mutter calls one lock key: its state property (none for Scroll
 /// Lock, whose state mutter does not tell) and its keysym.
 struct TRemoteKey {
+    // Read through ForKey(), which cppcheck does not follow.
+    // cppcheck-suppress unusedStructMember
     const char* Property;
     std::uint32_t Keysym;
 };
@@ -92,6 +94,15 @@ std::u16string NotUsable(const TBusResult& Result, std::u16string_view What)
     return std::u16string(What) + u": " + Reason(Result);
 }
 
+/// Raises EKeyboardError saying that What failed, and why, where Result is
+/// a failure.
+void Check(const TBusResult& Result, std::u16string_view What)
+{
+    if (Result)
+        return;
+    throw EKeyboardError(u"GNOME's RemoteDesktop failed at " + std::u16string(What) + u": " + Reason(Result));
+}
+
 }  // namespace
 
 TMutterKeyboard::~TMutterKeyboard()
@@ -145,13 +156,6 @@ bool TMutterKeyboard::Read(TKeyType Key)
     bool bOn = false;
     Check(FCalls.ReadBoolean(FSession, Property, FDeadline, bOn), u"reading " + AsciiToText(Property));
     return bOn;
-}
-
-void TMutterKeyboard::Check(const TBusResult& Result, std::u16string_view What) const
-{
-    if (Result)
-        return;
-    throw EKeyboardError(u"GNOME's RemoteDesktop failed at " + std::u16string(What) + u": " + Reason(Result));
 }
 
 std::unique_ptr<TLockKeyboard> OpenMutterKeyboard(TRemoteDesktopCalls& Calls, TRemoteDesktopCalls::TDeadline Deadline,

@@ -70,9 +70,6 @@ public:
     void Put(TKeyType Key, bool bOn) override;
 
 private:
-    /// Raises EKeyboardError saying that What failed, and why, where Result
-    /// is a failure.
-    void Check(const TBusResult& Result, std::u16string_view What) const;
     /// The key's property, read within the run's deadline.
     bool Read(TKeyType Key);
 

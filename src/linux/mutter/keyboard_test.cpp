@@ -26,7 +26,8 @@ const std::vector<std::string> Closed = {"Stop(/s/1)", "Close"};
 
 std::vector<std::string> Reads(const std::string& Property, int Count = 1)
 {
-    return std::vector<std::string>(static_cast<std::size_t>(Count), "Read(/s/1," + Property + ")");
+    std::vector<std::string> Lines(static_cast<std::size_t>(Count), "Read(/s/1," + Property + ")");
+    return Lines;
 }
 
 /// The session started and the key's keysym pressed and released.

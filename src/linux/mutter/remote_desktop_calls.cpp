@@ -84,13 +84,14 @@ public:
         // standard streams as the program's own are; start-up holds 0 to 2
         // open, which keeps it from taking one, and this says so if not.
         const int Fd = FLibrary->GetFd(FBus);
-        if (Fd < 0 || Fd <= 2) {
+        if (Fd < 0) {
             Close();
-            return Fd < 0 ? TBusResult{bfNoBus, -Fd, {}, {}}
-                          : TBusResult{bfSystem,
-                                       EBADF,
-                                       {},
-                                       "the session bus's socket took standard descriptor " + std::to_string(Fd)};
+            return TBusResult{bfNoBus, -Fd, {}, {}};
+        }
+        if (Fd <= 2) {
+            Close();
+            return TBusResult{
+                bfSystem, EBADF, {}, "the session bus's socket took standard descriptor " + std::to_string(Fd)};
         }
         return {};
     }
