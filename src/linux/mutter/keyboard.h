@@ -34,8 +34,8 @@
 #include <string>
 
 /// How long a run gives mutter for all it waits for, from the session bus's
-/// connection to the last read; milliseconds on a real machine, under a
-/// second in a slow one.
+/// connection to the last read; a whole run took 0.2 to 1.3 s in the tests'
+/// guest under QEMU without KVM.
 constexpr std::chrono::seconds RemoteDesktopBound{10};
 
 /// How often the lock property is read again while no PropertiesChanged
