@@ -29,7 +29,8 @@ public:
 
 private:
     const TSdBusLibrary& FLibrary;
-    sd_bus_error FError = SD_BUS_ERROR_NULL;
+    // SD_BUS_ERROR_NULL, which is a C compound literal: every field zero.
+    sd_bus_error FError{};
 };
 
 /// The reply of one call, given back to sd-bus when it goes.
