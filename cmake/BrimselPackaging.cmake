@@ -37,11 +37,15 @@ else()
     # version is the one its symbols would have asked for had it been linked.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "libxcb1, libxcb-xkb1, libxau6 (>= 1:1.0.9), libxcb-xtest0")
+    # libsystemd's sd-bus, loaded for GNOME's way only, which the program
+    # does without (the newest function it takes is of systemd 241).
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsystemd0 (>= 241)")
     # Below the summary line, which comes from project(); the lines are kept as written.
     set(CPACK_PACKAGE_DESCRIPTION
 "Brimsel ON and Brimsel OFF put Num Lock into the state named: in a
 Wayland session through a keyboard of its own that the compositor takes
-(it needs write access to /dev/uinput), in an X session through the X
+(it needs write access to /dev/uinput; in a GNOME session without it,
+through GNOME's remote-desktop interface), in an X session through the X
 server, on the Linux console through the virtual terminal's keyboard
 flags. The word may be written in any letter case. It prints nothing
 when it succeeds and its exit status can be trusted, so it fits

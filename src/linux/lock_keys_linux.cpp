@@ -3,6 +3,8 @@
 #include "console/keyboard.h"
 #include "keyboard_error.h"
 #include "logind_session.h"
+#include "mutter/keyboard.h"
+#include "noted_keyboard.h"
 #include "utf8.h"
 #include "wayland/keyboard.h"
 #include "x11/keyboard.h"
@@ -12,6 +14,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -32,7 +36,8 @@ public:
     TSystemSources()
         : FInput(MakeSystemInputCalls()),
           FSockets(MakeSystemSocketCalls()),
-          FConsole(MakeSystemConsoleCalls())
+          FConsole(MakeSystemConsoleCalls()),
+          FRemoteDesktop(MakeSystemRemoteDesktopCalls())
     {
     }
 
@@ -59,7 +64,7 @@ public:
         TWaylandSession Session{Environment("WAYLAND_DISPLAY"), Environment("XDG_RUNTIME_DIR")};
         if (Session.Display.empty())
             Session.NamedBy = u"wayland-0, since XDG_SESSION_TYPE is wayland and WAYLAND_DISPLAY is not set";
-        return OpenWaylandKeyboard(*FInput, *FSockets, Session);
+        return OpenSession([&] { return OpenWaylandKeyboard(*FInput, *FSockets, Session); });
     }
 
     const char* DisplayName() override { return std::getenv("DISPLAY"); }
@@ -75,9 +80,9 @@ public:
             const std::string Socket = CompositorSocketIn(RuntimeDir);
             if (Socket.empty())
                 throw;
-            return OpenWaylandKeyboard(
-                *FInput, *FSockets,
-                TWaylandSession{Socket, RuntimeDir, u"the compositor behind the XWayland of " + Utf8ToText(Name)});
+            const TWaylandSession Session{Socket, RuntimeDir,
+                                          u"the compositor behind the XWayland of " + Utf8ToText(Name)};
+            return OpenSession([&] { return OpenWaylandKeyboard(*FInput, *FSockets, Session); });
         }
     }
 
@@ -96,15 +101,28 @@ private:
                                  u" holds no one wayland-N socket: run Brimsel with the session's WAYLAND_DISPLAY "
                                  u"and XDG_RUNTIME_DIR");
         }
-        return OpenWaylandKeyboard(
-            *FInput, *FSockets,
-            TWaylandSession{Socket, RuntimeDir, u"the socket of logind's session " + Utf8ToText(Logind.Id)});
+        const TWaylandSession Session{Socket, RuntimeDir, u"the socket of logind's session " + Utf8ToText(Logind.Id)};
+        return OpenSession([&] { return OpenWaylandKeyboard(*FInput, *FSockets, Session); });
+    }
+
+    /// The session's keyboard through GNOME's RemoteDesktop where /dev/uinput
+    /// is not this user's to write; else, or where that way cannot be used,
+    /// the uinput one, whose errors then also say why not.
+    template <class TOpenUinput> std::unique_ptr<TLockKeyboard> OpenSession(TOpenUinput OpenUinput)
+    {
+        if (access("/dev/uinput", W_OK) == 0)
+            return OpenUinput();
+        std::u16string Why;
+        if (auto Keyboard = OpenMutterKeyboard(*FRemoteDesktop, FRemoteDesktop->Now() + RemoteDesktopBound, Why))
+            return Keyboard;
+        return std::make_unique<TNotedKeyboard>(OpenUinput(), u"GNOME's RemoteDesktop: " + Why);
     }
 
     std::optional<TLogindSession> FLogind;  // read only where the environment says nothing of Wayland
     std::unique_ptr<TInputCalls> FInput;
     std::unique_ptr<TSocketCalls> FSockets;
     std::unique_ptr<TConsoleCalls> FConsole;
+    std::unique_ptr<TRemoteDesktopCalls> FRemoteDesktop;
 };
 
 /// A real run's lock-key control with the sources it takes its keyboard

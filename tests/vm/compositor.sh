@@ -80,9 +80,15 @@ start_compositor() {
     mutter) start_session mutter --wayland --display-server --no-x11 ;;
     gnome-shell)
         # Under TCG the code that Mesa's llvmpipe compiles for GNOME Shell's
-        # drawing dies with SIGSEGV a minute after start-up, and the shell
-        # with it; softpipe draws the same without compiling anything.
-        start_session env GALLIUM_DRIVER=softpipe gnome-shell --wayland --display-server --no-x11
+        # drawing dies with SIGSEGV a minute after start-up on QEMU's "max"
+        # processor, and the shell with it; on the Nehalem one it lives (the
+        # guest's run-in-vm --cpu=Nehalem). softpipe, which compiles
+        # nothing, draws too slowly there for the program's 10 s bound.
+        [ "$(grep -c -w avx /proc/cpuinfo)" -eq 0 ] ||
+            fail "GNOME Shell's guest needs a processor without AVX (run-in-vm --cpu=Nehalem)"
+        # Unsafe mode lets the test read the shell's top bar through
+        # org.gnome.Shell.Eval.
+        start_session gnome-shell --wayland --display-server --no-x11 --unsafe-mode
         ;;
     kwin)
         # KWin writes its lights to a keyboard only where they change, and
