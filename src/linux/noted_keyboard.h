@@ -36,6 +36,10 @@ public:
     {
         Noted([&] { FKeyboard->Put(Key, bOn); });
     }
+    bool Reach(TKeyType Key, bool bOn) override
+    {
+        return Noted([&] { return FKeyboard->Reach(Key, bOn); });
+    }
 
 private:
     template <class TStep> std::invoke_result_t<TStep> Noted(TStep Step)

@@ -115,8 +115,20 @@ bool TMutterKeyboard::IsOn(TKeyType Key) { return Read(Key); }
 
 void TMutterKeyboard::Put(TKeyType Key, bool bOn)
 {
-    if (Read(Key) == bOn)
-        return;
+    if (Read(Key) != bOn)
+        Switch(Key, bOn);
+}
+
+bool TMutterKeyboard::Reach(TKeyType Key, bool bOn)
+{
+    if (Read(Key) != bOn)
+        Switch(Key, bOn);
+    // Switch ends only on a read that gives bOn, which is the read-back.
+    return true;
+}
+
+void TMutterKeyboard::Switch(TKeyType Key, bool bOn)
+{
     if (!FWatching) {
         Check(FCalls.WatchProperties(FSession, FDeadline), u"asking for its session's PropertiesChanged");
         FWatching = true;
@@ -152,6 +164,11 @@ bool TMutterKeyboard::Read(TKeyType Key)
         throw EKeyboardError(u"GNOME's RemoteDesktop tells no Scroll Lock state, so Brimsel cannot switch Scroll "
                              u"Lock in a GNOME session without /dev/uinput");
     }
+    if (Key == ktNumLock && FUnread) {
+        const bool bKnown = *FUnread;
+        FUnread.reset();
+        return bKnown;
+    }
     const char* Property = ForKey(RemoteKeys, Key).Property;
     bool bOn = false;
     Check(FCalls.ReadBoolean(FSession, Property, FDeadline, bOn), u"reading " + AsciiToText(Property));
@@ -180,5 +197,6 @@ std::unique_ptr<TLockKeyboard> OpenMutterKeyboard(TRemoteDesktopCalls& Calls, TR
         Why = EKeyboardError::TerminalSafe(NotUsable(Read, AsciiToText(ProbedProperty)));
         return nullptr;
     }
+    Keyboard->Knows(bOn);
     return Keyboard;
 }

@@ -31,6 +31,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 /// How long a run gives mutter for all it waits for, from the session bus's
@@ -69,13 +70,25 @@ public:
     /// come by the deadline.
     void Put(TKeyType Key, bool bOn) override;
 
+    /// Reads the key where the last read of it has not answered yet, puts
+    /// it as Put does where it differs, and takes the read that ends the
+    /// switch for the read-back: no call beyond those the switch needs.
+    bool Reach(TKeyType Key, bool bOn) override;
+    /// The NumLockState read when the keyboard was opened, which answers the
+    /// next read of Num Lock instead of a call of its own.
+    void Knows(bool bNumLockOn) { FUnread = bNumLockOn; }
+
 private:
+    /// Starts the session where it is not yet, strikes the key and waits
+    /// until its property reads bOn.
+    void Switch(TKeyType Key, bool bOn);
     /// The key's property, read within the run's deadline.
     bool Read(TKeyType Key);
 
     TRemoteDesktopCalls& FCalls;
     std::string FSession;
     TDeadline FDeadline;
+    std::optional<bool> FUnread;  // Num Lock's state as read last, where no read has taken it yet
     bool FStarted = false;
     bool FWatching = false;  // the session's PropertiesChanged are asked for
 };

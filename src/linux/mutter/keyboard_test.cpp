@@ -86,35 +86,29 @@ TEST_P(MutterSwitchTest, StrikesOnlyWhereNeededAndWaitsForTheNewValue)
 INSTANTIATE_TEST_SUITE_P(
     Cases, MutterSwitchTest,
     testing::Values(
-        TSwitchCase{"AlreadyOn", ktNumLock, true, true, 0, true, Join({Opened, Reads("NumLockState"), Closed})},
-        TSwitchCase{"AlreadyOff", ktNumLock, false, false, 0, true, Join({Opened, Reads("NumLockState"), Closed})},
+        TSwitchCase{"AlreadyOn", ktNumLock, true, true, 0, true, Join({Opened, Closed})},
+        TSwitchCase{"AlreadyOff", ktNumLock, false, false, 0, true, Join({Opened, Closed})},
         TSwitchCase{"OnFromOff", ktNumLock, false, true, 0, true,
-                    Join({Opened, Reads("NumLockState", 2), Struck("0xff7f"), Reads("NumLockState", 2), Closed})},
+                    Join({Opened, Struck("0xff7f"), Reads("NumLockState"), Closed})},
         TSwitchCase{"OffFromOn", ktNumLock, true, false, 0, true,
-                    Join({Opened, Reads("NumLockState", 2), Struck("0xff7f"), Reads("NumLockState", 2), Closed})},
+                    Join({Opened, Struck("0xff7f"), Reads("NumLockState"), Closed})},
         // The property still shows the old value at first; its
         // PropertiesChanged wakes the wait.
-        TSwitchCase{"SeenAtTheSignal", ktNumLock, false, true, 3, true,
-                    Join({Opened,
-                          Reads("NumLockState", 2),
-                          Struck("0xff7f"),
-                          Reads("NumLockState"),
-                          {"WaitForSignal"},
-                          Reads("NumLockState", 2),
-                          Closed})},
+        TSwitchCase{
+            "SeenAtTheSignal", ktNumLock, false, true, 3, true,
+            Join({Opened, Struck("0xff7f"), Reads("NumLockState"), {"WaitForSignal"}, Reads("NumLockState"), Closed})},
         // No signal: the property is read again after each interval.
         TSwitchCase{"SeenAtALaterRead", ktNumLock, true, false, 2, false,
                     Join({Opened,
-                          Reads("NumLockState", 2),
                           Struck("0xff7f"),
                           Reads("NumLockState"),
                           {"WaitForSignal"},
                           Reads("NumLockState"),
                           {"WaitForSignal"},
-                          Reads("NumLockState", 2),
+                          Reads("NumLockState"),
                           Closed})},
         TSwitchCase{"CapsLock", ktCapsLock, false, true, 0, true,
-                    Join({Opened, Reads("CapsLockState", 2), Struck("0xffe5"), Reads("CapsLockState", 2), Closed})},
+                    Join({Opened, Reads("CapsLockState"), Struck("0xffe5"), Reads("CapsLockState"), Closed})},
         TSwitchCase{"CapsLockAlreadyOff", ktCapsLock, false, false, 0, true,
                     Join({Opened, Reads("CapsLockState"), Closed})}),
     [](const testing::TestParamInfo<TSwitchCase>& Info) { return std::string(Info.param.Name); });
@@ -148,10 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                          Bus.Fails["Keysym"] = TBusResult{bfTimedOut, ETIMEDOUT, {}, {}};
                      },
                      u"GNOME's RemoteDesktop failed at NotifyKeyboardKeysym (pressed): no answer within 10 seconds",
-                     Join({Opened,
-                           Reads("NumLockState", 2),
-                           {"Watch(/s/1)", "Start(/s/1)", "Keysym(/s/1,0xff7f,pressed)"},
-                           Closed})},
+                     Join({Opened, {"Watch(/s/1)", "Start(/s/1)", "Keysym(/s/1,0xff7f,pressed)"}, Closed})},
         TFailureCase{"ServiceGoneBeforeStart", ktNumLock,
                      [](TFakeRemoteDesktop& Bus) {
                          Bus.Fails["Start"] =
@@ -159,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      u"GNOME's RemoteDesktop failed at Start: org.freedesktop.DBus.Error.ServiceUnknown: The name is "
                      u"not activatable",
-                     Join({Opened, Reads("NumLockState", 2), {"Watch(/s/1)", "Start(/s/1)"}, Closed})},
+                     Join({Opened, {"Watch(/s/1)", "Start(/s/1)"}, Closed})},
         TFailureCase{"ServiceGoneWhileWaiting", ktNumLock,
                      [](TFakeRemoteDesktop& Bus) {
                          Bus.ReadsBeforeChange = 1;
@@ -167,12 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      u"GNOME's RemoteDesktop failed at waiting for its session's PropertiesChanged: Connection reset "
                      u"by peer",
-                     Join({Opened,
-                           Reads("NumLockState", 2),
-                           Struck("0xff7f"),
-                           Reads("NumLockState"),
-                           {"WaitForSignal"},
-                           Closed})},
+                     Join({Opened, Struck("0xff7f"), Reads("NumLockState"), {"WaitForSignal"}, Closed})},
         // The peer's text is shown with its controls made harmless.
         TFailureCase{"ErrorReplyWithControls", ktNumLock,
                      [](TFakeRemoteDesktop& Bus) {
@@ -181,24 +167,21 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      u"GNOME's RemoteDesktop failed at NotifyKeyboardKeysym (pressed): "
                      u"org.freedesktop.DBus.Error.Failed: Not started?[2J??line two",
-                     Join({Opened,
-                           Reads("NumLockState", 2),
-                           {"Watch(/s/1)", "Start(/s/1)", "Keysym(/s/1,0xff7f,pressed)"},
-                           Closed})},
+                     Join({Opened, {"Watch(/s/1)", "Start(/s/1)", "Keysym(/s/1,0xff7f,pressed)"}, Closed})},
         TFailureCase{"PropertyNotABoolean", ktNumLock,
                      [](TFakeRemoteDesktop& Bus) {
                          Bus.FailAfter = Opened.size();
                          Bus.Fails["Read"] = TBusResult{bfWrongType, 0, {}, "v holding u"};
                      },
                      u"GNOME's RemoteDesktop failed at reading NumLockState: a reply of type v holding u",
-                     Join({Opened, Reads("NumLockState"), Closed})},
+                     Join({Opened, Struck("0xff7f"), Reads("NumLockState"), Closed})},
         TFailureCase{"ReadAfterTheStrokeNotAnswered", ktNumLock,
                      [](TFakeRemoteDesktop& Bus) {
-                         Bus.FailAfter = Opened.size() + 2 + Struck("0xff7f").size();
+                         Bus.FailAfter = Opened.size() + Struck("0xff7f").size();
                          Bus.Fails["Read"] = TBusResult{bfTimedOut, ETIMEDOUT, {}, {}};
                      },
                      u"GNOME's RemoteDesktop failed at reading NumLockState: no answer within 10 seconds",
-                     Join({Opened, Reads("NumLockState", 2), Struck("0xff7f"), Reads("NumLockState"), Closed})},
+                     Join({Opened, Struck("0xff7f"), Reads("NumLockState"), Closed})},
         TFailureCase{"ScrollLock", ktScrollLock, [](TFakeRemoteDesktop& /*Bus*/) {},
                      u"GNOME's RemoteDesktop tells no Scroll Lock state, so Brimsel cannot switch Scroll Lock in a "
                      u"GNOME session without /dev/uinput",
@@ -216,7 +199,7 @@ TEST(MutterKeyboard, GivesUpAtTheDeadlineWhenTheStateNeverComes)
               u"Num Lock did not turn on in GNOME's RemoteDesktop within 10 seconds of the run's start (NumLockState "
               u"still false)");
     EXPECT_LE(Bus.Now(), Deadline + Bus.Step);
-    const std::vector<std::string> Head = Join({Opened, Reads("NumLockState", 2), Struck("0xff7f")});
+    const std::vector<std::string> Head = Join({Opened, Struck("0xff7f")});
     ASSERT_GT(Bus.Calls.size(), Head.size() + Closed.size());
     EXPECT_EQ(std::vector<std::string>(Bus.Calls.begin(), Bus.Calls.begin() + static_cast<long>(Head.size())), Head);
     EXPECT_EQ(std::vector<std::string>(Bus.Calls.end() - 2, Bus.Calls.end()), Closed);
