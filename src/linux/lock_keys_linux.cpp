@@ -38,7 +38,8 @@ public:
 
     bool SessionIsWayland() override
     {
-        if (IsWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE")))
+        if (IsWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"),
+                             std::getenv("WAYLAND_SOCKET")))
             return true;
         // The environment may have lost what it said (sudo, su, pkexec); the
         // session the process runs in has not. Where DISPLAY is kept, the
@@ -57,6 +58,12 @@ public:
         if (FLogind)
             return OpenWayland(*FLogind);
         TWaylandSession Session{Environment("WAYLAND_DISPLAY"), Environment("XDG_RUNTIME_DIR")};
+        // As libwayland-client takes it: the descriptor is the run's now, and
+        // no program the run starts is to take it again.
+        if (const char* Socket = std::getenv("WAYLAND_SOCKET"); Socket != nullptr) {
+            Session.Socket = Socket;
+            unsetenv("WAYLAND_SOCKET");
+        }
         if (Session.Display.empty())
             Session.NamedBy = u"wayland-0, since XDG_SESSION_TYPE is wayland and WAYLAND_DISPLAY is not set";
         return OpenWaylandKeyboard(*FInput, *FSockets, Session);
