@@ -4,7 +4,7 @@
 #include "keyboard_error.h"
 #include "logind_session.h"
 #include "utf8.h"
-#include "wayland/keyboard.h"
+#include "wayland_ways.h"
 #include "x11/keyboard.h"
 #include "x11/xwayland.h"
 
@@ -66,7 +66,7 @@ public:
         }
         if (Session.Display.empty())
             Session.NamedBy = u"wayland-0, since XDG_SESSION_TYPE is wayland and WAYLAND_DISPLAY is not set";
-        return OpenWaylandKeyboard(*FInput, *FSockets, Session);
+        return OpenWaylandSessionKeyboard(*FInput, *FSockets, Session);
     }
 
     const char* DisplayName() override { return std::getenv("DISPLAY"); }
@@ -82,7 +82,7 @@ public:
             const std::string Socket = CompositorSocketIn(RuntimeDir);
             if (Socket.empty())
                 throw;
-            return OpenWaylandKeyboard(
+            return OpenWaylandSessionKeyboard(
                 *FInput, *FSockets,
                 TWaylandSession{Socket, RuntimeDir, u"the compositor behind the XWayland of " + Utf8ToText(Name)});
         }
@@ -103,7 +103,7 @@ private:
                                  u" holds no one wayland-N socket: run Brimsel with the session's WAYLAND_DISPLAY "
                                  u"and XDG_RUNTIME_DIR");
         }
-        return OpenWaylandKeyboard(
+        return OpenWaylandSessionKeyboard(
             *FInput, *FSockets,
             TWaylandSession{Socket, RuntimeDir, u"the socket of logind's session " + Utf8ToText(Logind.Id)});
     }

@@ -4,7 +4,6 @@
 
 #include "keyboard_error.h"
 #include "system_error.h"
-#include "wayland/client_connection.h"
 
 #include <algorithm>
 #include <array>
@@ -109,20 +108,4 @@ void TWaylandKeyboard::RoundTrip()
     // of which are on the device by the answer.
     FConnection->RoundTrip(FRunDeadline);
     FDevice.Drain();
-}
-
-std::unique_ptr<TLockKeyboard> OpenWaylandKeyboard(TInputCalls& Input, std::unique_ptr<TWaylandConnection> Connection,
-                                                   std::chrono::steady_clock::time_point RunDeadline)
-{
-    Connection->RoundTrip(RunDeadline);
-    return std::make_unique<TWaylandKeyboard>(Input, std::move(Connection), RunDeadline);
-}
-
-std::unique_ptr<TLockKeyboard> OpenWaylandKeyboard(TInputCalls& Input, TSocketCalls& Sockets,
-                                                   const TWaylandSession& Session)
-{
-    // First, since a keyboard of our own is never taken by a compositor
-    // that is not there, and that would take the whole bound to find out.
-    const std::chrono::steady_clock::time_point RunDeadline = Input.Now() + CompositorBound;
-    return OpenWaylandKeyboard(Input, OpenClientConnection(Sockets, Session), RunDeadline);
 }

@@ -45,7 +45,6 @@
 #include "wayland/connection.h"
 #include "wayland/device.h"
 #include "wayland/input_calls.h"
-#include "wayland/socket_calls.h"
 
 #include <chrono>
 #include <memory>
@@ -100,12 +99,3 @@ private:
     bool FKnown = false;  // the lights show the compositor's state
     bool FWritesItsState = false;  // all lights off from this compositor are its state
 };
-
-/// The session's keyboard on Connection, once the compositor has answered
-/// the round trip of its globals, by RunDeadline; raises EKeyboardError when
-/// it does not. The device is made when the state is learned.
-std::unique_ptr<TLockKeyboard> OpenWaylandKeyboard(TInputCalls& Input, std::unique_ptr<TWaylandConnection> Connection,
-                                                   std::chrono::steady_clock::time_point RunDeadline);
-/// The session's keyboard, on a connection made to its compositor now.
-std::unique_ptr<TLockKeyboard> OpenWaylandKeyboard(TInputCalls& Input, TSocketCalls& Sockets,
-                                                   const TWaylandSession& Session);

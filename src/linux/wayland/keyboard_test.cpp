@@ -313,10 +313,14 @@ private:
     bool FFirst = true;  // the globals are asked for in the first round trip
 };
 
-/// The keyboard a run opens on the fake session.
+/// The keyboard a run opens on the fake session: the globals' round trip
+/// first, as the choice of the way has it.
 std::unique_ptr<TLockKeyboard> Open(TFakeSession& Session)
 {
-    return OpenWaylandKeyboard(Session, std::make_unique<TFakeConnection>(Session), Session.Now() + CompositorBound);
+    const std::chrono::steady_clock::time_point RunDeadline = Session.Now() + CompositorBound;
+    auto Connection = std::make_unique<TFakeConnection>(Session);
+    Connection->RoundTrip(RunDeadline);
+    return std::make_unique<TWaylandKeyboard>(Session, std::move(Connection), RunDeadline);
 }
 
 constexpr std::uint8_t Num = 1U << LED_NUML;

@@ -1,0 +1,43 @@
+// Which way reaches a Wayland session's keyboard, chosen in one place once
+// the compositor has answered the round trip of its globals: KWin's own
+// protocols where KWin offers them to Brimsel (it does to a program its
+// .desktop file names), needing neither root nor /dev/uinput; else a
+// keyboard of the program's own made through /dev/uinput, on the same
+// connection. Where neither can work, one line says why each cannot and
+// what would make it work.
+#pragma once
+
+#include "lock_keyboard.h"
+#include "wayland/compositor.h"
+#include "wayland/connection.h"
+#include "wayland/input_calls.h"
+#include "wayland/socket_calls.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+/// A way to a Wayland session's keyboard.
+enum TWaylandWay : std::uint8_t {
+    wwKWin,  // org_kde_kwin_keystate and org_kde_kwin_fake_input (kwin/)
+    wwUinput,  // a keyboard made through /dev/uinput (wayland/)
+    wwNone,  // none: TWaylandChoice::Why says why
+};
+
+/// The way chosen, and why no way can work where none can.
+struct TWaylandChoice {
+    TWaylandWay Way = wwNone;
+    std::u16string Why;
+    bool operator==(const TWaylandChoice&) const = default;
+};
+
+/// The way for a compositor whose globals are Globals, where a try to open
+/// /dev/uinput for writing gave UinputError (0 where it can be opened).
+TWaylandChoice ChooseWaylandWay(const TCompositorGlobals& Globals, int UinputError);
+
+/// The Wayland session's keyboard: the connection made to its compositor,
+/// the round trip of its globals, then the way chosen. Raises EKeyboardError
+/// where the compositor cannot be reached or answers no round trip, and
+/// where no way can work.
+std::unique_ptr<TLockKeyboard> OpenWaylandSessionKeyboard(TInputCalls& Input, TSocketCalls& Sockets,
+                                                          const TWaylandSession& Session);
