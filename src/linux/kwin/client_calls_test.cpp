@@ -63,7 +63,7 @@ std::string TextAt(const std::string& Bytes, std::size_t& Offset)
 {
     const std::uint32_t Length = WordAt(Bytes, Offset);
     std::string Value = Bytes.substr(Offset, Length - 1);
-    Offset += (Length + 3) / 4 * 4;
+    Offset += (std::size_t{Length} + 3) / 4 * 4;
     return Value;
 }
 

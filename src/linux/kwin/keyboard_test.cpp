@@ -274,10 +274,10 @@ TEST(KWinKeyboard, ReadOrPutBeforeTheStateIsLearnedIsRefused)
 TEST(OffersKWinWay, BothGlobalsFakeInputWithKeyboardKey)
 {
     struct TOfferCase {
-        const char* Name;
+        const char* Name = "";
         TOfferedGlobal KeyState;
         TOfferedGlobal FakeInput;
-        bool bOffers;
+        bool bOffers = false;
     };
     const TOfferCase OfferCases[] = {
         {"Both", KeyState, FakeInput, true},

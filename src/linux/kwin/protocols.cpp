@@ -8,6 +8,6 @@
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"
-#include "fake-input-protocol.c"
-#include "keystate-protocol.c"
+#include "fake-input-protocol.c"  // NOLINT(bugprone-suspicious-include): the scanner's code, built here
+#include "keystate-protocol.c"  // NOLINT(bugprone-suspicious-include): the scanner's code, built here
 #pragma GCC diagnostic pop

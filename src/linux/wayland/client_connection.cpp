@@ -30,8 +30,6 @@ static_assert(sizeof(TCallbackListener) == sizeof(wl_callback_listener));
 
 void OnDone(void* Data, wl_proxy* /*Callback*/, std::uint32_t /*Serial*/) { *static_cast<bool*>(Data) = true; }
 
-constexpr TCallbackListener CallbackListener = {OnDone};
-
 /// A proxy of the program's own, destroyed when it goes.
 class TOwnedProxy {
 public:
@@ -53,20 +51,21 @@ private:
 // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the library's display is its first proxy
 wl_proxy* AsProxy(wl_display* Display) { return reinterpret_cast<wl_proxy*>(Display); }
 
-/// A listener as the library takes it: a table of functions.
-template <class TListener> void (**Functions(const TListener& Listener))(void)
+/// A listener as the library takes it: a table of functions, which it
+/// never writes to, though its type does not say so.
+template <class TListener> void (**Functions(TListener& Listener))(void)
 {
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast,cppcoreguidelines-pro-type-const-cast): the library's
-    // own type for a listener
-    return reinterpret_cast<void (**)(void)>(const_cast<TListener*>(&Listener));
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the library's own type for a listener
+    return reinterpret_cast<void (**)(void)>(&Listener);
 }
 
 }  // namespace
 
-TClientConnection::TClientConnection(const TWaylandClientLibrary& Library, int Fd) : FLibrary(Library)
+TClientConnection::TClientConnection(const TWaylandClientLibrary& Library, int Fd)
+    : FLibrary(Library),
+      FDisplay(Library.DisplayConnectToFd(Fd))
 {
-    static constexpr TRegistryListener RegistryListener = {OnGlobal, OnGlobalRemoved};
-    FDisplay = FLibrary.DisplayConnectToFd(Fd);
+    static TRegistryListener RegistryListener = {OnGlobal, OnGlobalRemoved};
     if (FDisplay == nullptr)
         throw EKeyboardError(u"Cannot begin the Wayland connection: " + SystemErrorText(errno));
     wl_proxy* Display = AsProxy(FDisplay);
@@ -96,6 +95,7 @@ void TClientConnection::RoundTrip(std::chrono::steady_clock::time_point Deadline
                                                           FLibrary.ProxyGetVersion(Display), 0, nullptr));
     if (Callback.Get() == nullptr)
         Fail();
+    static TCallbackListener CallbackListener = {OnDone};
     bool bDone = false;
     if (FLibrary.ProxyAddListener(Callback.Get(), Functions(CallbackListener), &bDone) != 0)
         Fail();

@@ -48,7 +48,7 @@ private:
     static void OnGlobalRemoved(void* Data, wl_proxy* Registry, std::uint32_t Name);
 
     const TWaylandClientLibrary& FLibrary;
-    wl_display* FDisplay = nullptr;
+    wl_display* FDisplay;
     wl_proxy* FRegistry = nullptr;
     TCompositorGlobals FGlobals;
 };

@@ -65,7 +65,7 @@ std::string Done(std::uint32_t Callback)
 {
     return Message(Callback, 0, Words({1})) + Message(DisplayId, 1, Words({Callback}));
 }
-std::string Error(std::uint32_t Object, std::uint32_t Code, const std::string& What)
+std::string DisplayError(std::uint32_t Object, std::uint32_t Code, const std::string& What)
 {
     return Message(DisplayId, 0, Words({Object, Code}) + Text(What));
 }
@@ -139,14 +139,14 @@ const TRoundTripCase RoundTripCases[] = {
     {"AnotherNameRemoved", Global(7, "org_kde_kwin_keystate", 1) + GlobalRemoved(8) + Done(FirstCallbackId), false,
      {false, false, {7, 1}, NoGlobal}, u""},
     // The compositor's own text, control characters and all, made safe for a terminal.
-    {"ProtocolError", Error(DisplayId, 1, "invalid \x1b[2Jobject 2"), false, {},
+    {"ProtocolError", DisplayError(DisplayId, 1, "invalid \x1b[2Jobject 2"), false, {},
      u"The Wayland compositor refused Brimsel's request (wl_display error 1): invalid ?[2Jobject 2"},
-    {"ProtocolErrorOnTheRegistry", Error(RegistryId, 3, "no such global"), false, {},
+    {"ProtocolErrorOnTheRegistry", DisplayError(RegistryId, 3, "no such global"), false, {},
      u"The Wayland compositor refused Brimsel's request (wl_registry error 3): no such global"},
     // wl_display's own errors, which the library turns into errno values, each with its code.
-    {"NoMemory", Error(DisplayId, 2, "no memory"), false, {},
+    {"NoMemory", DisplayError(DisplayId, 2, "no memory"), false, {},
      u"The Wayland compositor refused Brimsel's request (wl_display error 2): no memory"},
-    {"Implementation", Error(DisplayId, 3, "internal"), false, {},
+    {"Implementation", DisplayError(DisplayId, 3, "internal"), false, {},
      u"The Wayland compositor refused Brimsel's request (wl_display error 3): internal"},
     {"Closed", "", true, {}, u"The Wayland compositor closed the connection"},
     {"ClosedAfterTheGlobals", Global(7, "org_kde_kwin_keystate", 1), true, {false, false, {7, 1}, NoGlobal},

@@ -31,8 +31,10 @@ constexpr TLibrarySymbol WaylandClientSymbols[] = {
 static_assert(std::is_standard_layout_v<TWaylandClientLibrary>);
 static_assert(KeepsEveryField<sizeof(TWaylandClientLibrary)>(WaylandClientSymbols));
 
-/// The library's last log line. Its log handler is one for the process, set
-/// by a function of the library's, so what it keeps is the process's too.
+/// The library's last log line. Its log handler is one for the process and
+/// is handed no context of the caller's, so what it keeps can only be the
+/// process's too.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): see above
 char LastLog[512] = {};
 
 /// The library's log, kept as its last line and written nowhere.

@@ -6,10 +6,10 @@
 // read from a keyboard of the program's own (wayland/device.*) as the
 // compositor writes it there.
 //
-// - The connection to the compositor (wayland/client_connection.*) is made
-//   when the keyboard is opened, and the compositor's globals are asked for
-//   in its first round trip, before any device: a keyboard is never taken by
-//   a compositor that is not there.
+// - The connection to the compositor (wayland/client_connection.*) is made,
+//   and the compositor's globals read in its first round trip, before the
+//   way is chosen (wayland_ways.h) and before any device: a keyboard is never
+//   taken by a compositor that is not there.
 // - Then one device is made, with the watch on /dev/input started before it
 //   so that no open of its node is missed, and its three lock lights are set
 //   on. The kernel hands the device a light only when it changes, and the

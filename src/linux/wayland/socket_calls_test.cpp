@@ -186,17 +186,43 @@ TEST_P(SocketAboveStreamsTest, ConnectionTakesNoStreamsPlace)
 INSTANTIATE_TEST_SUITE_P(Table, SocketAboveStreamsTest, testing::ValuesIn(ClosedCases),
                          testing::PrintToStringParamName());
 
+struct TTakeCase {
+    const char* Name;
+    int Number;  // the socket's number when it is handed over; -1 for one that is not open
+    int Error;
+};
+
+/// In a child, whose standard streams it may take: 0 where TakeOver does
+/// as Case says, else which step did not.
+int TakeOverInChild(const TTakeCase& Case)
+{
+    int Ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, Ends) != 0)
+        return 10;
+    int Number = 50;
+    if (Case.Number >= 0) {
+        Number = Case.Number;
+        if (dup2(Ends[0], Number) != Number)
+            return 11;
+    }
+    int Fd = -1;
+    const int Error = MakeSystemSocketCalls()->TakeOver(Number, Fd);
+    if (Error != Case.Error)
+        return 12;
+    if (Error != 0)
+        return Fd == -1 ? 0 : 13;
+    if (Fd <= STDERR_FILENO || (fcntl(Fd, F_GETFD) & FD_CLOEXEC) == 0)
+        return 14;
+    // Still the same socket: what its other end sends arrives on it.
+    char Byte = 0;
+    return write(Ends[1], "x", 1) == 1 && read(Fd, &Byte, 1) == 1 && Byte == 'x' ? 0 : 15;
+}
+
 // A socket the program was started with (WAYLAND_SOCKET's) is closed on
 // exec once taken, moved off a standard stream's number, and refused where
-// the number names nothing open. In a child, whose standard streams it may
-// take.
+// the number names nothing open.
 TEST(SocketTakeOver, ClosedOnExecAboveTheStandardStreams)
 {
-    struct TTakeCase {
-        const char* Name;
-        int Number;  // the socket's number when it is handed over; -1 for one that is not open
-        int Error;
-    };
     const TTakeCase Cases[] = {
         {"AboveTheStreams", 20, 0},
         {"OnStandardInput", STDIN_FILENO, 0},
@@ -208,26 +234,7 @@ TEST(SocketTakeOver, ClosedOnExecAboveTheStandardStreams)
         ASSERT_GE(Child, 0);
         if (Child == 0) {
             alarm(5);
-            int Ends[2];
-            if (socketpair(AF_UNIX, SOCK_STREAM, 0, Ends) != 0)
-                _exit(10);
-            int Number = 50;
-            if (Case.Number >= 0) {
-                Number = Case.Number;
-                if (dup2(Ends[0], Number) != Number)
-                    _exit(11);
-            }
-            int Fd = -1;
-            const int Error = MakeSystemSocketCalls()->TakeOver(Number, Fd);
-            if (Error != Case.Error)
-                _exit(12);
-            if (Error != 0)
-                _exit(Fd == -1 ? 0 : 13);
-            if (Fd <= STDERR_FILENO || (fcntl(Fd, F_GETFD) & FD_CLOEXEC) == 0)
-                _exit(14);
-            // Still the same socket: what its other end sends arrives on it.
-            char Byte = 0;
-            _exit(write(Ends[1], "x", 1) == 1 && read(Fd, &Byte, 1) == 1 && Byte == 'x' ? 0 : 15);
+            _exit(TakeOverInChild(Case));
         }
         int Status = 0;
         ASSERT_EQ(waitpid(Child, &Status, 0), Child);
