@@ -12,6 +12,10 @@ if(WIN32)
     install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 else()
     include(cmake/BrimselDebianDocuments.cmake)
+    # Not a menu entry: KWin offers its keystate and fake input protocols
+    # only to a program that an installed .desktop file names, by its Exec=
+    # path, with them in X-KDE-Wayland-Interfaces.
+    install(FILES ${PROJECT_SOURCE_DIR}/doc/brimsel.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 endif()
 
 set(CPACK_PACKAGE_VENDOR "${BRIMSEL_VENDOR}")
@@ -33,20 +37,23 @@ else()
     set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${BRIMSEL_MAINTAINER}")
     # Depends is worked out from the libraries the program links (the C
     # library), and names the X libraries, which it loads only when it opens
-    # an X display (libxcb-xtest only when it has to strike the key); libXau's
-    # version is the one its symbols would have asked for had it been linked.
+    # an X display (libxcb-xtest only when it has to strike the key), and the
+    # Wayland client library, loaded only when it talks to a compositor;
+    # libXau's version is the one its symbols would have asked for had it
+    # been linked.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libxcb1, libxcb-xkb1, libxau6 (>= 1:1.0.9), libxcb-xtest0")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libxcb1, libxcb-xkb1, libxau6 (>= 1:1.0.9), libxcb-xtest0, libwayland-client0")
     # libsystemd's sd-bus, loaded for GNOME's way only, which the program
     # does without (the newest function it takes is of systemd 241).
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsystemd0 (>= 241)")
     # Below the summary line, which comes from project(); the lines are kept as written.
     set(CPACK_PACKAGE_DESCRIPTION
 "Brimsel ON and Brimsel OFF put Num Lock into the state named: in a
-Wayland session through a keyboard of its own that the compositor takes
-(it needs write access to /dev/uinput; in a GNOME session without it,
-through GNOME's remote-desktop interface), in an X session through the X
-server, on the Linux console through the virtual terminal's keyboard
+Wayland session through KWin's own protocols under KDE Plasma, through
+GNOME's remote-desktop interface under GNOME where /dev/uinput is not
+writable, else through a keyboard of its own that the compositor takes
+(it needs write access to /dev/uinput); in an X session through the X
+server; on the Linux console through the virtual terminal's keyboard
 flags. The word may be written in any letter case. It prints nothing
 when it succeeds and its exit status can be trusted, so it fits
 ~/.xprofile, session scripts and systemd units.")

@@ -3,10 +3,9 @@
 #include "console/keyboard.h"
 #include "keyboard_error.h"
 #include "logind_session.h"
-#include "mutter/keyboard.h"
-#include "noted_keyboard.h"
+#include "mutter/remote_desktop_calls.h"
 #include "utf8.h"
-#include "wayland/keyboard.h"
+#include "wayland_ways.h"
 #include "x11/keyboard.h"
 #include "x11/xwayland.h"
 
@@ -15,7 +14,6 @@
 #include <optional>
 #include <string>
 
-#include <unistd.h>
 
 namespace {
 
@@ -43,7 +41,8 @@ public:
 
     bool SessionIsWayland() override
     {
-        if (IsWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE")))
+        if (IsWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"),
+                             std::getenv("WAYLAND_SOCKET")))
             return true;
         // The environment may have lost what it said (sudo, su, pkexec); the
         // session the process runs in has not. Where DISPLAY is kept, the
@@ -62,9 +61,15 @@ public:
         if (FLogind)
             return OpenWayland(*FLogind);
         TWaylandSession Session{Environment("WAYLAND_DISPLAY"), Environment("XDG_RUNTIME_DIR")};
+        // As libwayland-client takes it: the descriptor is the run's now, and
+        // no program the run starts is to take it again.
+        if (const char* Socket = std::getenv("WAYLAND_SOCKET"); Socket != nullptr) {
+            Session.Socket = Socket;
+            unsetenv("WAYLAND_SOCKET");
+        }
         if (Session.Display.empty())
             Session.NamedBy = u"wayland-0, since XDG_SESSION_TYPE is wayland and WAYLAND_DISPLAY is not set";
-        return OpenSession([&] { return OpenWaylandKeyboard(*FInput, *FSockets, Session); });
+        return OpenWaylandSessionKeyboard(*FInput, *FSockets, *FRemoteDesktop, Session);
     }
 
     const char* DisplayName() override { return std::getenv("DISPLAY"); }
@@ -80,9 +85,9 @@ public:
             const std::string Socket = CompositorSocketIn(RuntimeDir);
             if (Socket.empty())
                 throw;
-            const TWaylandSession Session{Socket, RuntimeDir,
-                                          u"the compositor behind the XWayland of " + Utf8ToText(Name)};
-            return OpenSession([&] { return OpenWaylandKeyboard(*FInput, *FSockets, Session); });
+            return OpenWaylandSessionKeyboard(
+                *FInput, *FSockets, *FRemoteDesktop,
+                TWaylandSession{Socket, RuntimeDir, u"the compositor behind the XWayland of " + Utf8ToText(Name)});
         }
     }
 
@@ -101,21 +106,9 @@ private:
                                  u" holds no one wayland-N socket: run Brimsel with the session's WAYLAND_DISPLAY "
                                  u"and XDG_RUNTIME_DIR");
         }
-        const TWaylandSession Session{Socket, RuntimeDir, u"the socket of logind's session " + Utf8ToText(Logind.Id)};
-        return OpenSession([&] { return OpenWaylandKeyboard(*FInput, *FSockets, Session); });
-    }
-
-    /// The session's keyboard through GNOME's RemoteDesktop where /dev/uinput
-    /// is not this user's to write; else, or where that way cannot be used,
-    /// the uinput one, whose errors then also say why not.
-    template <class TOpenUinput> std::unique_ptr<TLockKeyboard> OpenSession(TOpenUinput OpenUinput)
-    {
-        if (access("/dev/uinput", W_OK) == 0)
-            return OpenUinput();
-        std::u16string Why;
-        if (auto Keyboard = OpenMutterKeyboard(*FRemoteDesktop, FRemoteDesktop->Now() + RemoteDesktopBound, Why))
-            return Keyboard;
-        return std::make_unique<TNotedKeyboard>(OpenUinput(), u"GNOME's RemoteDesktop: " + Why);
+        return OpenWaylandSessionKeyboard(
+            *FInput, *FSockets, *FRemoteDesktop,
+            TWaylandSession{Socket, RuntimeDir, u"the socket of logind's session " + Utf8ToText(Logind.Id)});
     }
 
     std::optional<TLogindSession> FLogind;  // read only where the environment says nothing of Wayland

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstdio>
 #include <type_traits>
 
 namespace {
@@ -21,6 +22,7 @@ constexpr TLibrarySymbol WaylandClientSymbols[] = {
     {"wl_proxy_add_listener", offsetof(TWaylandClientLibrary, ProxyAddListener)},
     {"wl_proxy_destroy", offsetof(TWaylandClientLibrary, ProxyDestroy)},
     {"wl_proxy_get_version", offsetof(TWaylandClientLibrary, ProxyGetVersion)},
+    {"wl_proxy_get_id", offsetof(TWaylandClientLibrary, ProxyGetId)},
     {"wl_log_set_handler_client", offsetof(TWaylandClientLibrary, LogSetHandlerClient)},
     {"wl_registry_interface", offsetof(TWaylandClientLibrary, RegistryInterface)},
     {"wl_callback_interface", offsetof(TWaylandClientLibrary, CallbackInterface)},
@@ -29,8 +31,18 @@ constexpr TLibrarySymbol WaylandClientSymbols[] = {
 static_assert(std::is_standard_layout_v<TWaylandClientLibrary>);
 static_assert(KeepsEveryField<sizeof(TWaylandClientLibrary)>(WaylandClientSymbols));
 
-/// The library's log, dropped.
-void Silent(const char* /*Format*/, va_list /*Arguments*/) {}
+/// The library's last log line. Its log handler is one for the process and
+/// is handed no context of the caller's, so what it keeps can only be the
+/// process's too.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): see above
+char LastLog[512] = {};
+
+/// The library's log, kept as its last line and written nowhere.
+void Kept(const char* Format, va_list Arguments)
+{
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the library hands over a printf format
+    std::vsnprintf(LastLog, sizeof LastLog, Format, Arguments);
+}
 
 }  // namespace
 
@@ -38,7 +50,7 @@ bool LoadWaylandClientLibrary(const char* File, TWaylandClientLibrary& Library, 
 {
     if (!LoadLibrarySymbols(File, WaylandClientSymbols, &Library, Failure))
         return false;
-    Library.LogSetHandlerClient(Silent);
+    Library.LogSetHandlerClient(Kept);
     return true;
 }
 
@@ -51,4 +63,39 @@ const TWaylandClientLibrary* WaylandClient(TLibraryFailure& Failure)
     }();
     Failure = Loaded.Failure;
     return Loaded.bLoaded ? &Loaded.Library : nullptr;
+}
+
+std::string WaylandClientLastLog()
+{
+    std::string Line(LastLog);
+    while (!Line.empty() && Line.back() == '\n')
+        Line.pop_back();
+    return Line;
+}
+
+std::string ProtocolErrorText(const std::string& Log, std::uint32_t Code)
+{
+    const std::string Mark = ": error " + std::to_string(Code) + ": ";
+    const std::size_t At = Log.find(Mark);
+    return At == std::string::npos ? std::string() : Log.substr(At + Mark.size());
+}
+
+void ForgetWaylandClientLog() { LastLog[0] = '\0'; }
+
+bool LoggedErrorCode(const std::string& Log, const std::string& Interface, std::uint32_t& Code)
+{
+    if (!Log.starts_with(Interface + "@"))
+        return false;
+    const std::string Mark = ": error ";
+    const std::size_t At = Log.find(Mark);
+    if (At == std::string::npos)
+        return false;
+    std::uint32_t Value = 0;
+    std::size_t Digit = At + Mark.size();
+    for (; Digit < Log.size() && Log[Digit] >= '0' && Log[Digit] <= '9' && Value < 100000000; ++Digit)
+        Value = Value * 10 + static_cast<std::uint32_t>(Log[Digit] - '0');
+    if (Digit == At + Mark.size() || Log.compare(Digit, 2, ": ") != 0)
+        return false;
+    Code = Value;
+    return true;
 }

@@ -22,6 +22,7 @@ TEST(LoadWaylandClientLibrary, FillsTheTableFromTheInstalledLibrary)
 }
 
 struct TRefusedCase {
+    // cppcheck-suppress unusedStructMember ; read by the test's name, in INSTANTIATE_TEST_SUITE_P
     const char* Name;
     const char* File;
     const char* Reason;  // a part of dlerror's words

@@ -1,15 +1,13 @@
-// The talk with the session's compositor: whether the session has one, where
-// its socket is, and the connection to it, on which the program asks for its
-// globals and for round trips and reads what it answers.
+// The session's compositor: whether the session has one, where its socket is,
+// and the socket reached, which the connection (wayland/client_connection.h)
+// then speaks on; and the one bound a run gives the compositor.
 #pragma once
 
 #include "wayland/socket_calls.h"
-#include "wayland/wire.h"
 
 #include <chrono>
-#include <cstdint>
+#include <optional>
 #include <string>
-#include <vector>
 
 /// How long a run gives the compositor for all it is waited for: to accept
 /// the connection, to answer each round trip, to take a new keyboard and to
@@ -25,47 +23,18 @@ struct TWaylandSession {
     std::string Display;  // WAYLAND_DISPLAY; empty when it is not set
     std::string RuntimeDir;  // XDG_RUNTIME_DIR, where a relative Display lives
     std::u16string NamedBy = u"WAYLAND_DISPLAY";  // what gave Display, as error lines name it
+    /// WAYLAND_SOCKET, where it was set: the number of a descriptor already
+    /// connected to the compositor, which comes before Display.
+    std::optional<std::string> Socket = std::nullopt;
 };
 
 /// Whether the session is a Wayland one: WAYLAND_DISPLAY set and not empty,
-/// or XDG_SESSION_TYPE "wayland". Either may be nullptr.
-bool IsWaylandSession(const char* WaylandDisplay, const char* SessionType);
+/// WAYLAND_SOCKET set, or XDG_SESSION_TYPE "wayland". Each may be nullptr.
+bool IsWaylandSession(const char* WaylandDisplay, const char* SessionType, const char* WaylandSocket = nullptr);
 
-/// Connects to the socket of the session's compositor, found as Wayland's
-/// own clients find it, within CompositorBound; the connection's descriptor.
-/// Raises EKeyboardError where the socket cannot be found or reached.
+/// The socket of the session's compositor, found as libwayland-client finds
+/// it: the descriptor WAYLAND_SOCKET names, taken over (closed on exec, never
+/// 0, 1 or 2), else a connection to the socket WAYLAND_DISPLAY names, made
+/// within CompositorBound. Raises EKeyboardError where the socket cannot be
+/// found or reached.
 int ConnectToCompositor(TSocketCalls& Sockets, const TWaylandSession& Session);
-
-/// The connection to the compositor, kept for the run and closed when it
-/// goes: the ids of the objects the program asks for, and what the
-/// compositor has sent on it. It never waits: the caller waits on Fd
-/// between reads.
-class TCompositorConnection {
-public:
-    TCompositorConnection(TSocketCalls& Sockets, int Fd) : FSockets(Sockets), FFd(Fd) {}
-    TCompositorConnection(const TCompositorConnection&) = delete;
-    TCompositorConnection& operator=(const TCompositorConnection&) = delete;
-    ~TCompositorConnection() { FSockets.Close(FFd); }
-
-    int Fd() const { return FFd; }
-    /// Asks for a round trip (wl_display.sync), after the compositor's
-    /// globals (wl_display.get_registry) where bGlobals, in one write; the
-    /// id of the callback whose done event answers it. Raises EKeyboardError
-    /// where the request cannot be written.
-    std::uint32_t AskRoundTrip(bool bGlobals);
-    /// Reads what the compositor has sent, without waiting, and tells
-    /// whether it answers the round trip Callback; Globals, when given, is
-    /// then filled with the globals announced before the answer. Raises
-    /// EKeyboardError where the compositor refused a request, closed the
-    /// connection or sent what cannot be read, or the read fails.
-    bool ReadAnswer(std::uint32_t Callback, std::vector<TWaylandGlobal>* Globals);
-
-private:
-    void Receive();
-
-    TSocketCalls& FSockets;
-    int FFd;
-    std::uint32_t FRegistry = 0;
-    std::uint32_t FNextId = WaylandFirstClientId;
-    std::string FReceived;  // what the compositor has sent on the connection
-};

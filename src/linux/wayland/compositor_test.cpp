@@ -1,15 +1,14 @@
-// The talk with the compositor apart from the keyboard: whether the
-// environment names a Wayland session, and the connection's reads of an
-// answer that comes in pieces, or never comes whole.
+// Finding the session's compositor apart from any way: whether the
+// environment names a Wayland session, and the socket reached or taken over
+// as libwayland-client's clients find it, with each failure's line.
 #include "wayland/compositor.h"
 
 #include "test_helpers.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,138 +16,118 @@ namespace {
 
 constexpr int Socket = 9;
 
-/// What ends the bytes a compositor sends.
-enum TAfter : std::uint8_t {
-    afNothing,  // nothing more has come yet
-    afClose,  // the compositor closes the connection
-    afReadError,  // the read fails
-};
-
-/// The compositor's end of the connection: what it has sent so far, handed
-/// over as the reads take it, and what it is sent, a write a line.
-class TFakeSocket final : public TSocketCalls {
+/// The socket calls, answering as the test says and recording each call.
+class TFakeSockets final : public TSocketCalls {
 public:
-    std::string Arrived;
-    TAfter After = afNothing;
-    int SendError = 0;
-    std::vector<std::string> Sent;
-    std::vector<int> Closed;
+    std::map<std::string, int> ConnectError;  // by path; a path not named here answers
+    std::map<int, int> TakeOverError;  // by descriptor; one not named here is open
+    std::vector<std::string> Calls;
 
-    int Connect(const std::string& /*Path*/, int& /*Fd*/, std::chrono::milliseconds /*Timeout*/) override
+    int Connect(const std::string& Path, int& Fd, std::chrono::milliseconds Timeout) override
     {
-        ADD_FAILURE() << "the connection connects nothing";
-        return ECONNREFUSED;
-    }
-    int Send(int Fd, const void* Data, std::size_t Size) override
-    {
-        EXPECT_EQ(Fd, Socket);
-        if (SendError != 0)
-            return SendError;
-        Sent.emplace_back(static_cast<const char*>(Data), Size);
+        Calls.push_back("Connect(" + Path + ")");
+        EXPECT_EQ(Timeout, CompositorBound);
+        if (const auto Found = ConnectError.find(Path); Found != ConnectError.end())
+            return Found->second;
+        Fd = Socket;
         return 0;
     }
-    int Receive(int Fd, void* Buffer, std::size_t Size, std::size_t& Got) override
+    int TakeOver(int Inherited, int& Fd) override
     {
-        EXPECT_EQ(Fd, Socket);
-        Got = 0;
-        if (Arrived.empty())
-            return After == afClose ? 0 : After == afReadError ? EIO : EAGAIN;
-        Got = std::min(Size, Arrived.size());
-        std::memcpy(Buffer, Arrived.data(), Got);
-        Arrived.erase(0, Got);
+        Calls.push_back("TakeOver(" + std::to_string(Inherited) + ")");
+        if (const auto Found = TakeOverError.find(Inherited); Found != TakeOverError.end())
+            return Found->second;
+        Fd = Inherited > 2 ? Inherited : 10;
         return 0;
     }
-    void Close(int Fd) override { Closed.push_back(Fd); }
+    void Close(int Fd) override { Calls.push_back("Close(" + std::to_string(Fd) + ")"); }
 };
 
-// The ids a new connection gives: the registry 2, the first round trip's
-// callback 3.
-constexpr std::uint32_t Registry = 2;
-constexpr std::uint32_t Callback = 3;
-// wl_registry.global: the name 1, "wl_seat" padded to whole words, the version.
-const std::string Seat = Words({Registry, 28U << 16, 1, 8}) + std::string("wl_seat\0", 8) + Words({1});
-// wl_callback.done, then wl_display.delete_id, as a compositor sends them.
-const std::string Done = Words({Callback, 12U << 16, 0}) + Words({1, 12U << 16 | 1U, Callback});
-
-struct TAnswerCase {
+struct TConnectCase {
     const char* Name;
-    std::vector<std::string> Pieces;  // what has come before each read
-    TAfter After;  // what follows the last piece
-    std::u16string Error;  // empty: answered at the last piece, and not before
+    TWaylandSession Session;
+    std::map<std::string, int> ConnectError;
+    std::vector<std::string> Calls;
+    int Fd;  // the descriptor given, where there is no error
+    std::u16string Error;
 };
 
 // clang-format off
-const TAnswerCase AnswerCases[] = {
-    {"Whole", {Seat + Done}, afNothing, u""},
-    // Cut inside a word and inside a message: what came first is kept.
-    {"InPieces", {Seat.substr(0, 5), Seat.substr(5, 13), Seat.substr(18) + Done.substr(0, 7), Done.substr(7)},
-     afNothing, u""},
-    {"ClosedBeforeTheAnswer", {Seat}, afClose, u"The Wayland compositor closed the connection"},
-    {"ReadFails", {Seat.substr(0, 6)}, afReadError, u"Cannot read from the Wayland compositor: Input/output error"},
-    // A message whose size is less than its header.
-    {"Garbled", {Seat + Words({Callback, 4U << 16})}, afNothing, u"The Wayland compositor's answer cannot be read"},
+const TConnectCase ConnectCases[] = {
+    {"NameInTheRuntimeDirectory", {"wayland-1", "/run/user/1000"}, {}, {"Connect(/run/user/1000/wayland-1)"}, Socket,
+     u""},
+    {"AbsolutePath", {"/tmp/compositor", "/run/user/1000"}, {}, {"Connect(/tmp/compositor)"}, Socket, u""},
+    {"NoNameIsWayland0", {"", "/run/user/1000"}, {}, {"Connect(/run/user/1000/wayland-0)"}, Socket, u""},
+    {"NoRuntimeDirectory", {"wayland-1", ""}, {}, {}, -1,
+     u"Cannot find the Wayland compositor's socket wayland-1: XDG_RUNTIME_DIR is not set"},
+    {"NoCompositor", {"wayland-1", "/run/user/1000"}, {{"/run/user/1000/wayland-1", ECONNREFUSED}},
+     {"Connect(/run/user/1000/wayland-1)"}, -1,
+     u"Cannot reach the Wayland compositor at /run/user/1000/wayland-1 (WAYLAND_DISPLAY): Connection refused"},
+    {"BacklogFull", {"wayland-1", "/run/user/1000"}, {{"/run/user/1000/wayland-1", ETIMEDOUT}},
+     {"Connect(/run/user/1000/wayland-1)"}, -1,
+     u"The Wayland compositor at /run/user/1000/wayland-1 (WAYLAND_DISPLAY) did not accept the connection within 10 "
+     u"seconds"},
+    {"NamedByAnotherThanWaylandDisplay", {"", "/run/user/1000", u"wayland-0, since XDG_SESSION_TYPE is wayland"},
+     {{"/run/user/1000/wayland-0", ENOENT}}, {"Connect(/run/user/1000/wayland-0)"}, -1,
+     u"Cannot reach the Wayland compositor at /run/user/1000/wayland-0 (wayland-0, since XDG_SESSION_TYPE is wayland): "
+     u"No such file or directory"},
+    // WAYLAND_SOCKET comes before WAYLAND_DISPLAY, and is read as libwayland-client reads it: strtol over the
+    // whole text, a sign and leading blanks allowed.
+    {"SocketBeforeDisplay", {"wayland-1", "/run/user/1000", u"WAYLAND_DISPLAY", "7"}, {}, {"TakeOver(7)"}, 7, u""},
+    {"SocketWithSignAndBlank", {"", "", u"WAYLAND_DISPLAY", " +7"}, {}, {"TakeOver(7)"}, 7, u""},
+    {"SocketOnAStandardStream", {"", "", u"WAYLAND_DISPLAY", "0"}, {}, {"TakeOver(0)"}, 10, u""},
+    {"SocketNotANumber", {"wayland-1", "/run/user/1000", u"WAYLAND_DISPLAY", "7x"}, {}, {}, -1,
+     u"WAYLAND_SOCKET is not a descriptor's number: 7x"},
+    {"SocketEmpty", {"", "", u"WAYLAND_DISPLAY", ""}, {}, {}, -1, u"WAYLAND_SOCKET is not a descriptor's number: "},
+    {"SocketNegative", {"", "", u"WAYLAND_DISPLAY", "-1"}, {}, {}, -1,
+     u"WAYLAND_SOCKET is not a descriptor's number: -1"},
+    {"SocketTooLarge", {"", "", u"WAYLAND_DISPLAY", "99999999999999999999"}, {}, {}, -1,
+     u"WAYLAND_SOCKET is not a descriptor's number: 99999999999999999999"},
+    {"SocketWithControlCharacter", {"", "", u"WAYLAND_DISPLAY", "7\x1b"}, {}, {}, -1,
+     u"WAYLAND_SOCKET is not a descriptor's number: 7?"},
+    {"SocketNotOpen", {"", "", u"WAYLAND_DISPLAY", "42"}, {}, {"TakeOver(42)"}, -1,
+     u"Cannot take the Wayland compositor's socket WAYLAND_SOCKET names (42): Bad file descriptor"},
 };
 // clang-format on
 
-void PrintTo(const TAnswerCase& Case, std::ostream* Out) { *Out << Case.Name; }
+void PrintTo(const TConnectCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
-class CompositorAnswerTest : public testing::TestWithParam<TAnswerCase> {};
+class ConnectToCompositorTest : public testing::TestWithParam<TConnectCase> {};
 
-TEST_P(CompositorAnswerTest, ReadAsItComes)
+TEST_P(ConnectToCompositorTest, SocketOrWhy)
 {
-    const TAnswerCase& Case = GetParam();
-    TFakeSocket Fake;
-    std::u16string Error;
-    {
-        TCompositorConnection Connection(Fake, Socket);
-        ASSERT_EQ(Connection.AskRoundTrip(true), Callback);
-        std::vector<TWaylandGlobal> Globals;
-        Error = KeyboardErrorOf([&] {
-            for (std::size_t I = 0; I < Case.Pieces.size(); ++I) {
-                Fake.Arrived += Case.Pieces[I];
-                if (I + 1 == Case.Pieces.size())
-                    Fake.After = Case.After;
-                const bool bAnswered = Connection.ReadAnswer(Callback, &Globals);
-                EXPECT_EQ(bAnswered, I + 1 == Case.Pieces.size()) << "after piece " << I;
-            }
-        });
-        if (Case.Error.empty()) {
-            EXPECT_EQ(Globals, (std::vector<TWaylandGlobal>{{1, "wl_seat"}}));
-        }
-    }
+    const TConnectCase& Case = GetParam();
+    TFakeSockets Sockets;
+    Sockets.ConnectError = Case.ConnectError;
+    Sockets.TakeOverError = {{42, EBADF}};
+    int Fd = -1;
+    const std::u16string Error = KeyboardErrorOf([&] { Fd = ConnectToCompositor(Sockets, Case.Session); });
+    EXPECT_EQ(Sockets.Calls, Case.Calls);
     EXPECT_EQ(Error, Case.Error);
-    // The globals and the round trip asked for in one write, and the
-    // connection closed when it goes.
-    EXPECT_EQ(Fake.Sent, std::vector<std::string>{Words({1, 12U << 16 | 1U, Registry, 1, 12U << 16, Callback})});
-    EXPECT_EQ(Fake.Closed, std::vector<int>{Socket});
+    EXPECT_EQ(Fd, Case.Fd);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CompositorAnswerTest, testing::ValuesIn(AnswerCases),
+INSTANTIATE_TEST_SUITE_P(Table, ConnectToCompositorTest, testing::ValuesIn(ConnectCases),
                          testing::PrintToStringParamName());
-
-TEST(CompositorConnection, AWriteThatFailsIsReported)
-{
-    TFakeSocket Fake;
-    Fake.SendError = EPIPE;
-    TCompositorConnection Connection(Fake, Socket);
-    EXPECT_EQ(KeyboardErrorOf([&] { (void)Connection.AskRoundTrip(false); }),
-              u"Cannot write to the Wayland compositor: Broken pipe");
-}
 
 struct TSessionCase {
     const char* Name;
     const char* WaylandDisplay;
     const char* SessionType;
+    const char* WaylandSocket;
     bool Wayland;
 };
 
 const TSessionCase SessionCases[] = {
-    {"WaylandDisplay", "wayland-0", nullptr, true},
-    {"SessionTypeWayland", nullptr, "wayland", true},
-    {"EmptyWaylandDisplayX11Session", "", "x11", false},
-    {"TtySession", nullptr, "tty", false},
-    {"Neither", nullptr, nullptr, false},
-    {"SessionTypeIsComparedWhole", nullptr, "waylandx", false},
+    {"WaylandDisplay", "wayland-0", nullptr, nullptr, true},
+    {"SessionTypeWayland", nullptr, "wayland", nullptr, true},
+    {"EmptyWaylandDisplayX11Session", "", "x11", nullptr, false},
+    {"TtySession", nullptr, "tty", nullptr, false},
+    {"Neither", nullptr, nullptr, nullptr, false},
+    {"SessionTypeIsComparedWhole", nullptr, "waylandx", nullptr, false},
+    // Set at all, as libwayland-client takes it: a client started on a socket of its compositor's.
+    {"WaylandSocket", nullptr, "x11", "5", true},
+    {"WaylandSocketEmpty", nullptr, nullptr, "", true},
 };
 
 void PrintTo(const TSessionCase& Case, std::ostream* Out) { *Out << Case.Name; }
@@ -158,7 +137,7 @@ class WaylandSessionTest : public testing::TestWithParam<TSessionCase> {};
 TEST_P(WaylandSessionTest, FromTheEnvironment)
 {
     const TSessionCase& Case = GetParam();
-    EXPECT_EQ(IsWaylandSession(Case.WaylandDisplay, Case.SessionType), Case.Wayland);
+    EXPECT_EQ(IsWaylandSession(Case.WaylandDisplay, Case.SessionType, Case.WaylandSocket), Case.Wayland);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WaylandSessionTest, testing::ValuesIn(SessionCases), testing::PrintToStringParamName());

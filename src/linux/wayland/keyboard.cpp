@@ -1,6 +1,5 @@
 // The Wayland keyboard's policy: when the device is taken, when a stroke makes
-// the state sure, which compositors are believed, and the waits on the device
-// and the connection together.
+// the state sure, which compositors are believed, and the waits on the device.
 #include "wayland/keyboard.h"
 
 #include "keyboard_error.h"
@@ -10,14 +9,13 @@
 #include <array>
 #include <cerrno>
 #include <string>
+#include <utility>
 
 void TWaylandKeyboard::LearnStateStrikingIfNeeded(TKeyType Key)
 {
     if (FKnown)
         return;
-    std::vector<TWaylandGlobal> Globals;
-    RoundTrip(&Globals);
-    FWritesItsState = WritesItsState(Globals);
+    FWritesItsState = WritesItsState(FConnection->Globals());
     FDevice.Make();
     FDevice.SetLightsOn();
     FDevice.Drain();
@@ -29,7 +27,7 @@ void TWaylandKeyboard::LearnStateStrikingIfNeeded(TKeyType Key)
     if (FDevice.Lights() == AllLockLights || (FDevice.Lights() == 0 && !FWritesItsState)) {
         const std::uint8_t Before = FDevice.Lights();
         FDevice.Strike(Key);
-        if (!WaitFor([this, Before] { return FDevice.Lights() != Before; }, false)) {
+        if (!WaitFor([this, Before] { return FDevice.Lights() != Before; })) {
             throw EKeyboardError(u"The Wayland compositor did not answer a stroke of " +
                                  std::u16string(LockKeyName(Key)) +
                                  u" on the keyboard Brimsel made through /dev/uinput " + WithinCompositorBound());
@@ -58,7 +56,7 @@ void TWaylandKeyboard::Put(TKeyType Key, bool bOn)
     FDevice.Strike(Key);
     // No answer in time leaves the light as it was, which the read that
     // follows reports.
-    if (WaitFor([this, Key, bOn] { return FDevice.IsLit(Key) == bOn; }, false))
+    if (WaitFor([this, Key, bOn] { return FDevice.IsLit(Key) == bOn; }))
         RoundTrip();
     SetConsoleLights();
 }
@@ -68,7 +66,7 @@ void TWaylandKeyboard::WaitTaken()
     for (;;) {
         const auto Left = std::chrono::ceil<std::chrono::milliseconds>(FRunDeadline - FInput.Now());
         if (Left.count() <= 0 ||
-            !WaitFor([this] { return FDevice.Lights() != AllLockLights || FDevice.Held(); }, false, Left)) {
+            !WaitFor([this] { return FDevice.Lights() != AllLockLights || FDevice.Held(); }, Left)) {
             throw EKeyboardError(u"The Wayland compositor did not take the keyboard Brimsel made through "
                                  u"/dev/uinput " +
                                  WithinCompositorBound());
@@ -77,7 +75,7 @@ void TWaylandKeyboard::WaitTaken()
             break;
         // Held open and not yet written to: the compositor is given a moment
         // to finish taking the device; a node closed again was only looked at.
-        WaitFor([this] { return FDevice.Lights() != AllLockLights || !FDevice.Held(); }, false, SilenceBound);
+        WaitFor([this] { return FDevice.Lights() != AllLockLights || !FDevice.Held(); }, SilenceBound);
         if (FDevice.Lights() != AllLockLights || FDevice.Held())
             break;
     }
@@ -97,11 +95,11 @@ void TWaylandKeyboard::SetConsoleLights()
                          SystemErrorText(Error));
 }
 
-template <class TDone> bool TWaylandKeyboard::WaitFor(TDone Done, bool bConnection, std::chrono::milliseconds Bound)
+template <class TDone> bool TWaylandKeyboard::WaitFor(TDone Done, std::chrono::milliseconds Bound)
 {
-    std::array<int, 3> Watched{};
+    std::array<int, 2> Watched{};
     std::size_t Count = 0;
-    for (const int Fd : {FDevice.Fd(), FDevice.WatchFd(), bConnection ? FCompositor.Fd() : -1}) {
+    for (const int Fd : {FDevice.Fd(), FDevice.WatchFd()}) {
         if (Fd >= 0)
             Watched[Count++] = Fd;
     }
@@ -119,38 +117,11 @@ template <class TDone> bool TWaylandKeyboard::WaitFor(TDone Done, bool bConnecti
     }
 }
 
-void TWaylandKeyboard::RoundTrip(std::vector<TWaylandGlobal>* Globals)
+void TWaylandKeyboard::RoundTrip()
 {
     // The compositor answers once it has finished what it was doing when
-    // the request came: a light it wrote may be the first of several.
-    const std::uint32_t Callback = FCompositor.AskRoundTrip(Globals != nullptr);
-    if (!WaitFor([this, Callback, Globals] { return FCompositor.ReadAnswer(Callback, Globals); }, true))
-        throw EKeyboardError(u"The Wayland compositor did not answer " + WithinCompositorBound());
-}
-
-bool WritesItsState(const std::vector<TWaylandGlobal>& Globals)
-{
-    // Each compositor by a global only it offers: mutter's (GNOME Shell's
-    // too) and weston's. KWin needs none: it writes nothing rather than every
-    // light off. A compositor that also offers wlroots' own globals (zwlr_,
-    // but for the layer shell, which others have too) is taken for wlroots.
-    bool bKnown = false;
-    for (const TWaylandGlobal& Global : Globals) {
-        const std::string& Interface = Global.Interface;
-        if (Interface.starts_with("zwlr_") && Interface != "zwlr_layer_shell_v1")
-            return false;
-        if (Interface == "gtk_shell1" || Interface.starts_with("weston_"))
-            bKnown = true;
-    }
-    return bKnown;
-}
-
-std::unique_ptr<TLockKeyboard> OpenWaylandKeyboard(TInputCalls& Input, TSocketCalls& Sockets,
-                                                   const TWaylandSession& Session)
-{
-    // First, since a keyboard of our own is never taken by a compositor
-    // that is not there, and that would take the whole bound to find out.
-    const std::chrono::steady_clock::time_point RunDeadline = Input.Now() + CompositorBound;
-    const int Connection = ConnectToCompositor(Sockets, Session);
-    return std::make_unique<TWaylandKeyboard>(Input, Sockets, Connection, RunDeadline);
+    // the request came: a light it wrote may be the first of several, all
+    // of which are on the device by the answer.
+    FConnection->RoundTrip(FRunDeadline);
+    FDevice.Drain();
 }

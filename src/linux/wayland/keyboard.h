@@ -6,11 +6,10 @@
 // read from a keyboard of the program's own (wayland/device.*) as the
 // compositor writes it there.
 //
-// - The connection to the compositor's socket is made when the keyboard is
-//   opened, and the compositor's globals are asked for first
-//   (wl_display.get_registry and a round trip, wl_display.sync;
-//   wayland/compositor.*), before any device: a keyboard is never taken by a
-//   compositor that is not there.
+// - The connection to the compositor (wayland/client_connection.*) is made,
+//   and the compositor's globals read in its first round trip, before the
+//   way is chosen (wayland_ways.h) and before any device: a keyboard is never
+//   taken by a compositor that is not there.
 // - Then one device is made, with the watch on /dev/input started before it
 //   so that no open of its node is missed, and its three lock lights are set
 //   on. The kernel hands the device a light only when it changes, and the
@@ -51,14 +50,12 @@
 
 #include "lock_keyboard.h"
 #include "wayland/compositor.h"
+#include "wayland/connection.h"
 #include "wayland/device.h"
 #include "wayland/input_calls.h"
-#include "wayland/socket_calls.h"
-#include "wayland/wire.h"
 
 #include <chrono>
 #include <memory>
-#include <vector>
 
 /// How long a compositor that holds the device open is given to write its
 /// lights before it is taken to be silent.
@@ -68,25 +65,20 @@ constexpr std::chrono::seconds SilenceBound{1};
 /// program's own and switched with strokes on it.
 class TWaylandKeyboard final : public TLockKeyboard {
 public:
-    /// Connection: the compositor's socket, closed when the keyboard goes.
-    /// Every wait of the run ends by RunDeadline.
-    TWaylandKeyboard(TInputCalls& Input, TSocketCalls& Sockets, int Connection,
+    /// Connection: to the compositor, whose globals have been read, closed
+    /// when the keyboard goes. Every wait of the run ends by RunDeadline.
+    TWaylandKeyboard(TInputCalls& Input, std::unique_ptr<TWaylandConnection> Connection,
                      std::chrono::steady_clock::time_point RunDeadline)
         : FInput(Input),
-          FCompositor(Sockets, Connection),
+          FConnection(std::move(Connection)),
           FDevice(Input),
           FRunDeadline(RunDeadline)
     {
     }
-    /// A run that starts now.
-    TWaylandKeyboard(TInputCalls& Input, TSocketCalls& Sockets, int Connection)
-        : TWaylandKeyboard(Input, Sockets, Connection, Input.Now() + CompositorBound)
-    {
-    }
 
-    /// Asks for the globals, makes the device and waits for the compositor
-    /// to take it and report its state, striking Key once where the report
-    /// may not be the compositor's state or there is none.
+    /// Makes the device and waits for the compositor to take it and report
+    /// its state, striking Key once where the report may not be the
+    /// compositor's state or there is none.
     void LearnStateStrikingIfNeeded(TKeyType Key) override;
     /// The light the compositor has written to the device for Key; raises
     /// EKeyboardError before the state has been learned.
@@ -101,36 +93,21 @@ private:
     /// Waits for the compositor to write to the device, or to hold it open
     /// in silence, and ends the watch.
     void WaitTaken();
-    /// Reads the device until Done holds, waiting on the device, the watch
-    /// on its node and, when bConnection, the compositor's socket in
-    /// between, within Bound and the run's deadline; false when it did not
-    /// come.
-    template <class TDone>
-    bool WaitFor(TDone Done, bool bConnection, std::chrono::milliseconds Bound = CompositorBound);
+    /// Reads the device until Done holds, waiting on the device and the
+    /// watch on its node in between, within Bound and the run's deadline;
+    /// false when it did not come.
+    template <class TDone> bool WaitFor(TDone Done, std::chrono::milliseconds Bound = CompositorBound);
     /// Gives the foreground virtual terminal the compositor's lights, which
     /// the kernel then writes to every keyboard; where the run may not, the
     /// lights are left as they are.
     void SetConsoleLights();
-    /// Asks for a round trip and waits for its answer; Globals, when given,
-    /// is filled with the compositor's globals, asked for in the same round
-    /// trip.
-    void RoundTrip(std::vector<TWaylandGlobal>* Globals = nullptr);
+    /// A round trip on the connection, and the device read after its answer.
+    void RoundTrip();
 
     TInputCalls& FInput;  // the clock and the waits
-    TCompositorConnection FCompositor;
-    TUinputDevice FDevice;  // after FCompositor: the device goes before the connection closes
+    std::unique_ptr<TWaylandConnection> FConnection;
+    TUinputDevice FDevice;  // after FConnection: the device goes before the connection closes
     std::chrono::steady_clock::time_point FRunDeadline;  // the end of every wait
     bool FKnown = false;  // the lights show the compositor's state
     bool FWritesItsState = false;  // all lights off from this compositor are its state
 };
-
-/// Whether a compositor announcing these globals writes its real lock state
-/// to a new keyboard (GNOME's and weston), unlike those built on wlroots,
-/// which write every light off; one not known to is not believed.
-bool WritesItsState(const std::vector<TWaylandGlobal>& Globals);
-
-/// The session's keyboard, once the compositor's socket has answered; raises
-/// EKeyboardError when it does not. The device is made when the state is
-/// learned.
-std::unique_ptr<TLockKeyboard> OpenWaylandKeyboard(TInputCalls& Input, TSocketCalls& Sockets,
-                                                   const TWaylandSession& Session);

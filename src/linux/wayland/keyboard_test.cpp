@@ -1,5 +1,5 @@
 // The Wayland keyboard through a fake of the kernel's input layer and of a
-// compositor behind it, with its socket, driven by the Linux lock-key control
+// compositor behind it, with its connection, driven by the Linux lock-key control
 // as the program drives it: what is made and written, when the program asks
 // the compositor for a round trip, where the key is struck, the failures it
 // reports, and that nothing is left behind. The compositor takes one of the
@@ -17,7 +17,6 @@
 #include "keyboard_sources_fake.h"
 #include "lock_keys_linux.h"
 #include "test_helpers.h"
-#include "wayland/wire.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +38,6 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr long Never = -1;
-constexpr int Socket = 9;
 constexpr int Watch = 5;
 
 enum class TStyle {
@@ -61,9 +59,9 @@ const std::vector<std::string> WlrootsGlobals = {"wl_compositor", "zwlr_layer_sh
 /// The kernel's input layer as a uinput device sees it, the console's
 /// keyboard handler, and a compositor that takes the device, answers
 /// strokes on it, and answers round trips on its socket once it has
-/// finished the work it is doing. Time passes only in Wait, straight to the
-/// next thing that happens.
-class TFakeSession final : public TInputCalls, public TSocketCalls {
+/// finished the work it is doing. Time passes only in Wait and in a round
+/// trip, straight to the next thing that happens.
+class TFakeSession final : public TInputCalls {
 public:
     TStyle Style = TStyle::stReports;
     std::vector<std::string> Globals = MutterGlobals;
@@ -89,11 +87,11 @@ public:
     bool StrikesSwitch = true;
     long RoundTripAfter = 2;  // ms for a round trip while the compositor is idle; Never for never
     bool Closes = false;  // the compositor closes the connection instead
-    std::string Refusal;  // wl_display.error's text instead, when not empty
+    std::u16string Refusal;  // the line of a protocol error instead, when not empty
     int OpenError = 0;
     int CreateError = 0;
-    std::map<std::string, int> ConnectError;  // by path; a path not named here answers
     std::vector<std::string> Calls;
+    TCompositorGlobals Offered;  // what the globals said, once asked for
 
     int Open(int& Fd) override
     {
@@ -171,9 +169,7 @@ public:
     int Wait(const int* Fds, std::size_t Count, milliseconds Timeout) override
     {
         for (std::size_t I = 0; I < Count; ++I) {
-            const bool bReadable = Fds[I] == Socket  ? !FToClient.empty() || FClosed
-                                   : Fds[I] == Watch ? FOpensUnread != 0
-                                                     : !FDevice.Queue.empty();
+            const bool bReadable = Fds[I] == Watch ? FOpensUnread != 0 : !FDevice.Queue.empty();
             if (bReadable)
                 return 0;
         }
@@ -212,74 +208,33 @@ public:
         return std::chrono::steady_clock::time_point(milliseconds(FNow));
     }
 
-    int Connect(const std::string& Path, int& Fd, milliseconds Timeout) override
+    /// A round trip on the connection, the globals asked for in the same
+    /// one where bGlobals; the ids are the ones a fresh connection gives.
+    void RoundTrip(std::chrono::steady_clock::time_point Deadline, bool bGlobals)
     {
-        Calls.push_back("Connect(" + Path + ")");
-        EXPECT_EQ(Timeout, CompositorBound);
-        if (const auto Found = ConnectError.find(Path); Found != ConnectError.end())
-            return Found->second;
-        Fd = Socket;
-        return 0;
-    }
-    int Send(int /*Fd*/, const void* Data, std::size_t Size) override
-    {
-        const std::string Bytes(static_cast<const char*>(Data), Size);
-        for (std::size_t Offset = 0; Offset + 8 <= Bytes.size();) {
-            const std::uint32_t Object = WordAt(Bytes, Offset);
-            const std::uint32_t Length = WordAt(Bytes, Offset + 4) >> 16;
-            const std::uint32_t Opcode = WordAt(Bytes, Offset + 4) & 0xFFFFU;
-            if (Length < 8 || Offset + Length > Bytes.size()) {
-                ADD_FAILURE() << "a request cut short";
-                break;
-            }
-            const std::string Arguments = Bytes.substr(Offset + 8, Length - 8);
-            Offset += Length;
-            if (Object == WaylandDisplayId && Opcode == 1)
-                Registry(WordAt(Arguments, 0));
-            else if (Object == WaylandDisplayId && Opcode == 0)
-                Sync(WordAt(Arguments, 0));
-            else
-                ADD_FAILURE() << "a request " << Opcode << " on " << Object;
+        if (bGlobals) {
+            Calls.push_back("Registry(" + std::to_string(FNextId++) + ")");
+            for (std::uint32_t Name = 1; const std::string& Interface : Globals)
+                NoteGlobal(Offered, Interface.c_str(), Name++, 1);
         }
-        return 0;
-    }
-    static std::uint32_t WordAt(const std::string& Bytes, std::size_t Offset)
-    {
-        std::uint32_t Word = 0;
-        std::memcpy(&Word, Bytes.data() + Offset, sizeof Word);
-        return Word;
-    }
-    void Registry(std::uint32_t Id)
-    {
-        Calls.push_back("Registry(" + std::to_string(Id) + ")");
-        for (std::uint32_t Name = 1; const std::string& Interface : Globals)
-            Answer(Global(Id, Name++, Interface));
-    }
-    void Sync(std::uint32_t Callback)
-    {
-        Calls.push_back("Sync(" + std::to_string(Callback) + ")");
-        if (Closes) {
-            FClosed = true;
-        } else if (!Refusal.empty()) {
-            Answer(Refused(Callback));
-        } else if (RoundTripAfter != Never) {
-            // Work already begun is finished first.
-            const long After = FNow < FBusyUntil ? FBusyUntil - FNow : RoundTripAfter;
-            Later(After, [this, Callback] { Answer(Done(Callback)); });
+        Calls.push_back("Sync(" + std::to_string(FNextId++) + ")");
+        if (Closes)
+            throw EKeyboardError(u"The Wayland compositor closed the connection");
+        if (!Refusal.empty())
+            throw EKeyboardError(Refusal);
+        const long Until = std::chrono::duration_cast<milliseconds>(Deadline.time_since_epoch()).count();
+        // Work already begun is finished first.
+        const long AnswerAt = RoundTripAfter == Never ? Never : FNow < FBusyUntil ? FBusyUntil : FNow + RoundTripAfter;
+        const long End = AnswerAt == Never ? Until : std::min(AnswerAt, Until);
+        while (!FLater.empty() && FLater.begin()->first <= End) {
+            auto Next = FLater.extract(FLater.begin());
+            FNow = Next.key();
+            Next.mapped()();
         }
+        FNow = std::max(FNow, End);
+        if (AnswerAt == Never || AnswerAt > Until)
+            throw EKeyboardError(u"The Wayland compositor did not answer within 10 seconds");
     }
-    int Receive(int /*Fd*/, void* Buffer, std::size_t Size, std::size_t& Got) override
-    {
-        if (FToClient.empty()) {
-            Got = 0;
-            return FClosed ? 0 : EAGAIN;
-        }
-        Got = std::min(Size, FToClient.size());
-        std::memcpy(Buffer, FToClient.data(), Got);
-        FToClient.erase(0, Got);
-        return 0;
-    }
-    void Close(int Fd) override { Calls.push_back("Close(" + std::to_string(Fd) + ")"); }
 
     long Elapsed() const { return FNow; }
 
@@ -371,40 +326,44 @@ private:
             });
         }
     }
-    void Answer(const std::string& Bytes) { FToClient += Bytes; }
-
-    // wl_registry.global: the global's name, its interface, its version.
-    static std::string Global(std::uint32_t Registry, std::uint32_t Name, const std::string& Interface)
-    {
-        std::string Text = Interface + '\0';
-        Text.resize((Text.size() + 3) / 4 * 4, '\0');
-        const auto Size = static_cast<std::uint32_t>(20 + Text.size());
-        return Words({Registry, Size << 16, Name, static_cast<std::uint32_t>(Interface.size() + 1)}) + Text +
-               Words({1});
-    }
-    // wl_callback.done, then wl_display.delete_id, as a compositor sends them.
-    static std::string Done(std::uint32_t Callback)
-    {
-        return Words({Callback, 12U << 16, 1}) + Words({WaylandDisplayId, 12U << 16 | 1U, Callback});
-    }
-    std::string Refused(std::uint32_t Callback) const
-    {
-        std::string Text = Refusal + '\0';
-        Text.resize((Text.size() + 3) / 4 * 4, '\0');
-        const auto Size = static_cast<std::uint32_t>(20 + Text.size());
-        return Words({WaylandDisplayId, Size << 16, Callback, 0, static_cast<std::uint32_t>(Refusal.size() + 1)}) +
-               Text;
-    }
-
     long FNow = 0;
     long FBusyUntil = 0;
     std::uint8_t FUserWritten = 0;  // what a compositor that writes changes last wrote to the user's keyboard
     int FOpensUnread = 0;  // the node's opens less its closes that the watch has not yet given
     TDevice FDevice;
-    std::string FToClient;
-    bool FClosed = false;
+    std::uint32_t FNextId = 2;  // the first id a client gives an object of its own
     std::multimap<long, std::function<void()>> FLater;
 };
+
+/// The keyboard's connection: the session's round trips, and closed when
+/// it goes.
+class TFakeConnection final : public TWaylandConnection {
+public:
+    explicit TFakeConnection(TFakeSession& Session) : FSession(Session) {}
+    TFakeConnection(const TFakeConnection&) = delete;
+    TFakeConnection& operator=(const TFakeConnection&) = delete;
+    ~TFakeConnection() override { FSession.Calls.emplace_back("Close(9)"); }
+
+    void RoundTrip(std::chrono::steady_clock::time_point Deadline) override
+    {
+        FSession.RoundTrip(Deadline, std::exchange(FFirst, false));
+    }
+    const TCompositorGlobals& Globals() const override { return FSession.Offered; }
+
+private:
+    TFakeSession& FSession;
+    bool FFirst = true;  // the globals are asked for in the first round trip
+};
+
+/// The keyboard a run opens on the fake session: the globals' round trip
+/// first, as the choice of the way has it.
+std::unique_ptr<TLockKeyboard> Open(TFakeSession& Session)
+{
+    const std::chrono::steady_clock::time_point RunDeadline = Session.Now() + CompositorBound;
+    auto Connection = std::make_unique<TFakeConnection>(Session);
+    Connection->RoundTrip(RunDeadline);
+    return std::make_unique<TWaylandKeyboard>(Session, std::move(Connection), RunDeadline);
+}
 
 constexpr std::uint8_t Num = 1U << LED_NUML;
 constexpr std::uint8_t Caps = 1U << LED_CAPSL;
@@ -557,8 +516,8 @@ const TCase Cases[] = {
      Join({Before, {"Close(9)"}}), Num, u"The Wayland compositor did not answer within 10 seconds"},
     {"ConnectionClosed", [](TFakeSession& S) { S.Compositor = Num; S.Closes = true; }, ktNumLock, true,
      Join({Before, {"Close(9)"}}), Num, u"The Wayland compositor closed the connection"},
-    {"Refused", [](TFakeSession& S) { S.Compositor = Num; S.Refusal = "invalid object 2"; }, ktNumLock, true,
-     Join({Before, {"Close(9)"}}), Num, u"The Wayland compositor refused Brimsel's request: invalid object 2"},
+    {"Refused", [](TFakeSession& S) { S.Compositor = Num; S.Refusal = u"refused"; }, ktNumLock, true,
+     Join({Before, {"Close(9)"}}), Num, u"refused"},
 };
 // clang-format on
 
@@ -574,7 +533,9 @@ TEST_P(WaylandKeyboardTest, CallsAndOutcome)
 
     std::u16string Error;
     {
-        TFakeKeyboardSources Sources(std::make_unique<TWaylandKeyboard>(Session, Session, Socket), true);
+        TFakeKeyboardSources Sources;
+        Sources.Wayland = true;
+        Sources.Make = [&Session](const std::string&) { return Open(Session); };
         TLinuxLockKeys LockKeys(Sources);
         Error = KeyboardErrorOf([&] { LockKeys.SetLedState(Case.KeyCode, Case.bOn); });
     }
@@ -613,11 +574,11 @@ TEST(WaylandKeyboard, PutAloneStrikesOnlyWhereTheStateDiffers)
         TFakeSession Session;
         Case.Setup(Session);
         {
-            TWaylandKeyboard Keyboard(Session, Session, Socket);
-            Keyboard.LearnStateStrikingIfNeeded(ktNumLock);
-            Keyboard.Put(ktNumLock, true);
-            Keyboard.Put(ktNumLock, true);
-            EXPECT_TRUE(Keyboard.IsOn(ktNumLock));
+            const std::unique_ptr<TLockKeyboard> Keyboard = Open(Session);
+            Keyboard->LearnStateStrikingIfNeeded(ktNumLock);
+            Keyboard->Put(ktNumLock, true);
+            Keyboard->Put(ktNumLock, true);
+            EXPECT_TRUE(Keyboard->IsOn(ktNumLock));
         }
         EXPECT_EQ(Session.Calls, Case.Calls);
         EXPECT_EQ(Session.Compositor, Num);
@@ -643,7 +604,8 @@ TEST(WaylandKeyboard, ReadOrPutBeforeTheStateIsLearnedIsRefused)
         SCOPED_TRACE(Case.Name);
         TFakeSession Session;
         {
-            TWaylandKeyboard Keyboard(Session, Session, Socket);
+            TWaylandKeyboard Keyboard(Session, std::make_unique<TFakeConnection>(Session),
+                                      Session.Now() + CompositorBound);
             EXPECT_EQ(KeyboardErrorOf([&] { Case.Step(Keyboard); }), Case.Error);
         }
         EXPECT_EQ(Session.Calls, std::vector<std::string>{"Close(9)"});
@@ -687,7 +649,7 @@ TEST(WaylandKeyboard, ConsoleGivenTheCompositorsLights)
         Session.ConsoleError = Case.ConsoleError;
         std::u16string Error;
         {
-            TFakeKeyboardSources Sources(std::make_unique<TWaylandKeyboard>(Session, Session, Socket), true);
+            TFakeKeyboardSources Sources(Open(Session), true);
             TLinuxLockKeys LockKeys(Sources);
             Error = KeyboardErrorOf([&] { LockKeys.SetLedState(ktNumLock, Case.bOn); });
         }
@@ -734,7 +696,7 @@ TEST_P(WaylandKeyboardFailureTest, ReportedAndCleanedUp)
 
     std::u16string Error;
     {
-        TFakeKeyboardSources Sources(std::make_unique<TWaylandKeyboard>(Session, Session, Socket), true);
+        TFakeKeyboardSources Sources(Open(Session), true);
         TLinuxLockKeys LockKeys(Sources);
         Error = KeyboardErrorOf([&] { LockKeys.SetLedState(ktNumLock, true); });
     }
@@ -744,61 +706,6 @@ TEST_P(WaylandKeyboardFailureTest, ReportedAndCleanedUp)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WaylandKeyboardFailureTest, testing::ValuesIn(FailureCases),
-                         testing::PrintToStringParamName());
-
-struct TOpenCase {
-    const char* Name;
-    TWaylandSession Session;
-    std::map<std::string, int> ConnectError;
-    std::vector<std::string> Calls;
-    std::u16string Error;
-};
-
-// clang-format off
-const TOpenCase OpenCases[] = {
-    {"NameInTheRuntimeDirectory", {"wayland-1", "/run/user/1000"}, {},
-     {"Connect(/run/user/1000/wayland-1)", "Close(9)"}, u""},
-    {"AbsolutePath", {"/tmp/compositor", "/run/user/1000"}, {}, {"Connect(/tmp/compositor)", "Close(9)"}, u""},
-    {"NoNameIsWayland0", {"", "/run/user/1000"}, {}, {"Connect(/run/user/1000/wayland-0)", "Close(9)"}, u""},
-    {"NoRuntimeDirectory", {"wayland-1", ""}, {}, {},
-     u"Cannot find the Wayland compositor's socket wayland-1: XDG_RUNTIME_DIR is not set"},
-    {"NoCompositor", {"wayland-1", "/run/user/1000"}, {{"/run/user/1000/wayland-1", ECONNREFUSED}},
-     {"Connect(/run/user/1000/wayland-1)"},
-     u"Cannot reach the Wayland compositor at /run/user/1000/wayland-1 (WAYLAND_DISPLAY): Connection refused"},
-    {"BacklogFull", {"wayland-1", "/run/user/1000"}, {{"/run/user/1000/wayland-1", ETIMEDOUT}},
-     {"Connect(/run/user/1000/wayland-1)"},
-     u"The Wayland compositor at /run/user/1000/wayland-1 (WAYLAND_DISPLAY) did not accept the connection within 10 "
-     u"seconds"},
-    {"NamedByAnotherThanWaylandDisplay", {"", "/run/user/1000", u"wayland-0, since XDG_SESSION_TYPE is wayland"},
-     {{"/run/user/1000/wayland-0", ENOENT}}, {"Connect(/run/user/1000/wayland-0)"},
-     u"Cannot reach the Wayland compositor at /run/user/1000/wayland-0 (wayland-0, since XDG_SESSION_TYPE is wayland): "
-     u"No such file or directory"},
-    {"NoSocket", {"wayland-9", "/run/user/1000"}, {{"/run/user/1000/wayland-9", ENOENT}},
-     {"Connect(/run/user/1000/wayland-9)"},
-     u"Cannot reach the Wayland compositor at /run/user/1000/wayland-9 (WAYLAND_DISPLAY): No such file or directory"},
-};
-// clang-format on
-
-void PrintTo(const TOpenCase& Case, std::ostream* Out) { *Out << Case.Name; }
-
-class OpenWaylandKeyboardTest : public testing::TestWithParam<TOpenCase> {};
-
-TEST_P(OpenWaylandKeyboardTest, CompositorAnswersFirst)
-{
-    const TOpenCase& Case = GetParam();
-    TFakeSession Session;
-    Session.ConnectError = Case.ConnectError;
-
-    // The connection is kept by the keyboard, and closed when it goes.
-    const std::u16string Error =
-        KeyboardErrorOf([&] { EXPECT_NE(OpenWaylandKeyboard(Session, Session, Case.Session), nullptr); });
-
-    // No device is made before the state is learned.
-    EXPECT_EQ(Session.Calls, Case.Calls);
-    EXPECT_EQ(Error, Case.Error);
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, OpenWaylandKeyboardTest, testing::ValuesIn(OpenCases),
                          testing::PrintToStringParamName());
 
 }  // namespace

@@ -1,5 +1,4 @@
-// Unix stream sockets: socket and connect, then the program's own descriptor
-// helpers for what is sent and received.
+// Unix stream sockets: socket and connect, or a socket handed over.
 #include "wayland/socket_calls.h"
 
 #include "connect_within.h"
@@ -7,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -35,14 +35,17 @@ public:
         return 0;
     }
 
-    int Send(int Fd, const void* Data, std::size_t Size) override
+    int TakeOver(int Inherited, int& Fd) override
     {
-        return WriteAll(Fd, {static_cast<const char*>(Data), Size});
-    }
-
-    int Receive(int Fd, void* Buffer, std::size_t Size, std::size_t& Got) override
-    {
-        return ReadSome(Fd, Buffer, Size, Got);
+        const int Flags = fcntl(Inherited, F_GETFD);
+        if (Flags < 0 || fcntl(Inherited, F_SETFD, Flags | FD_CLOEXEC) < 0)
+            return errno;
+        // AboveStandardStreams leaves a descriptor above 2 where it is.
+        const int Moved = AboveStandardStreams(Inherited);
+        if (Moved < 0)
+            return errno;
+        Fd = Moved;
+        return 0;
     }
 
     void Close(int Fd) override { close(Fd); }

@@ -2,7 +2,8 @@
 // gives for each kind of listener, with one descriptor more open where it
 // succeeds and none where it fails, a full backlog given up at the bound
 // rather than waited on for ever, and a connection that never takes the
-// place of a closed standard stream.
+// place of a closed standard stream; a socket handed over taken as the
+// program's own.
 #include "wayland/socket_calls.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -183,5 +185,62 @@ TEST_P(SocketAboveStreamsTest, ConnectionTakesNoStreamsPlace)
 
 INSTANTIATE_TEST_SUITE_P(Table, SocketAboveStreamsTest, testing::ValuesIn(ClosedCases),
                          testing::PrintToStringParamName());
+
+struct TTakeCase {
+    const char* Name;
+    int Number;  // the socket's number when it is handed over; -1 for one that is not open
+    int Error;
+};
+
+/// In a child, whose standard streams it may take: 0 where TakeOver does
+/// as Case says, else which step did not.
+int TakeOverInChild(const TTakeCase& Case)
+{
+    int Ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, Ends) != 0)
+        return 10;
+    int Number = 50;
+    if (Case.Number >= 0) {
+        Number = Case.Number;
+        if (dup2(Ends[0], Number) != Number)
+            return 11;
+    }
+    int Fd = -1;
+    const int Error = MakeSystemSocketCalls()->TakeOver(Number, Fd);
+    if (Error != Case.Error)
+        return 12;
+    if (Error != 0)
+        return Fd == -1 ? 0 : 13;
+    if (Fd <= STDERR_FILENO || (fcntl(Fd, F_GETFD) & FD_CLOEXEC) == 0)
+        return 14;
+    // Still the same socket: what its other end sends arrives on it.
+    char Byte = 0;
+    return write(Ends[1], "x", 1) == 1 && read(Fd, &Byte, 1) == 1 && Byte == 'x' ? 0 : 15;
+}
+
+// A socket the program was started with (WAYLAND_SOCKET's) is closed on
+// exec once taken, moved off a standard stream's number, and refused where
+// the number names nothing open.
+TEST(SocketTakeOver, ClosedOnExecAboveTheStandardStreams)
+{
+    const TTakeCase Cases[] = {
+        {"AboveTheStreams", 20, 0},
+        {"OnStandardInput", STDIN_FILENO, 0},
+        {"NotOpen", -1, EBADF},
+    };
+    for (const TTakeCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const pid_t Child = fork();
+        ASSERT_GE(Child, 0);
+        if (Child == 0) {
+            alarm(5);
+            _exit(TakeOverInChild(Case));
+        }
+        int Status = 0;
+        ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+        EXPECT_TRUE(WIFEXITED(Status));
+        EXPECT_EQ(WEXITSTATUS(Status), 0);
+    }
+}
 
 }  // namespace

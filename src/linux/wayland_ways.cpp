@@ -1,0 +1,81 @@
+// The choice of a Wayland session's way, and the keyboard opened on it.
+#include "wayland_ways.h"
+
+#include "keyboard_error.h"
+#include "kwin/client_calls.h"
+#include "kwin/keyboard.h"
+#include "mutter/keyboard.h"
+#include "system_error.h"
+#include "utf8.h"
+#include "wayland/client_connection.h"
+#include "wayland/keyboard.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+/// 0 where /dev/uinput can be opened for writing by this process (its
+/// effective ids, as open() has it), else the errno value why not.
+int UinputAccess() { return faccessat(AT_FDCWD, "/dev/uinput", W_OK, AT_EACCESS) == 0 ? 0 : errno; }
+
+/// Why KWin's way is not offered, in a few words, and what would make it so.
+std::u16string WhyNotKWin(const TCompositorGlobals& Globals)
+{
+    if (Globals.KeyState.Name != 0 && Globals.FakeInput.Name != 0) {
+        return u"KWin offers org_kde_kwin_fake_input at version " +
+               Utf8ToText(std::to_string(Globals.FakeInput.Version)) + u", without keyboard_key (KWin 5.27 has it)";
+    }
+    return u"the compositor offers Brimsel no org_kde_kwin_keystate and org_kde_kwin_fake_input (KWin offers them to "
+           u"/usr/bin/Brimsel where the package's brimsel.desktop is installed)";
+}
+
+/// Why /dev/uinput cannot be used, in a few words, and what would make it so.
+std::u16string WhyNotUinput(int Error)
+{
+    if (Error == ENOENT || Error == ENODEV || Error == ENXIO)
+        return u"there is no /dev/uinput (modprobe uinput)";
+    std::u16string Why = u"/dev/uinput cannot be opened for writing: " + SystemErrorText(Error);
+    if (Error == EACCES || Error == EPERM)
+        Why += u" (root may; a udev rule tagging it uaccess grants it to the user at the seat, see man Brimsel)";
+    return Why;
+}
+
+}  // namespace
+
+TWaylandChoice ChooseWaylandWay(const TCompositorGlobals& Globals, int UinputError)
+{
+    if (OffersKWinWay(Globals))
+        return {wwKWin, {}};
+    if (UinputError == 0)
+        return {wwUinput, {}};
+    return {wwGnome, u"No way to switch the lock keys of this Wayland session: " + WhyNotUinput(UinputError) + u"; " +
+                        WhyNotKWin(Globals)};
+}
+
+std::unique_ptr<TLockKeyboard> OpenWaylandSessionKeyboard(TInputCalls& Input, TSocketCalls& Sockets,
+                                                          TRemoteDesktopCalls& RemoteDesktop,
+                                                          const TWaylandSession& Session)
+{
+    // The bound starts before the connect(): it is the run's.
+    const std::chrono::steady_clock::time_point RunDeadline = Input.Now() + CompositorBound;
+    std::unique_ptr<TClientConnection> Connection = OpenClientConnection(Sockets, Session);
+    Connection->RoundTrip(RunDeadline);
+    const TCompositorGlobals& Globals = Connection->Globals();
+    const TWaylandChoice Choice = ChooseWaylandWay(Globals, OffersKWinWay(Globals) ? 0 : UinputAccess());
+    switch (Choice.Way) {
+    case wwKWin:
+        return std::make_unique<TKWinKeyboard>(std::make_unique<TKWinClientCalls>(std::move(Connection)), RunDeadline);
+    case wwUinput: return std::make_unique<TWaylandKeyboard>(Input, std::move(Connection), RunDeadline);
+    case wwGnome: break;
+    }
+    // GNOME's way needs nothing of the compositor's connection, which goes
+    // first; the bus's calls end by the same deadline.
+    Connection.reset();
+    std::u16string Why;
+    if (std::unique_ptr<TLockKeyboard> Keyboard = OpenMutterKeyboard(RemoteDesktop, RunDeadline, Why))
+        return Keyboard;
+    throw EKeyboardError(Choice.Why + u"; GNOME's RemoteDesktop: " + Why);
+}
