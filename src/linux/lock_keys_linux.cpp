@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 
-
 namespace {
 
 /// The runtime directory logind gives the user Uid, where that user's

@@ -52,7 +52,7 @@ TWaylandChoice ChooseWaylandWay(const TCompositorGlobals& Globals, int UinputErr
     if (UinputError == 0)
         return {wwUinput, {}};
     return {wwGnome, u"No way to switch the lock keys of this Wayland session: " + WhyNotUinput(UinputError) + u"; " +
-                        WhyNotKWin(Globals)};
+                         WhyNotKWin(Globals)};
 }
 
 std::unique_ptr<TLockKeyboard> OpenWaylandSessionKeyboard(TInputCalls& Input, TSocketCalls& Sockets,
