@@ -10,6 +10,9 @@
 //   set on|off SECONDS  strike Num Lock where the light differs, then wait
 //                     for the light
 //   expect on|off SECONDS  wait until the light is so
+//   light on|off      set the light itself, as if the compositor had written
+//                     it, so that only a later write can turn it the other
+//                     way
 //   check on|off SECONDS  set the light the other way, strike Shift, and wait
 //                     until the light is so: for a compositor that writes its
 //                     state to a keyboard at every key struck on it, since
@@ -157,6 +160,11 @@ int main()
             continue;
         }
         const bool Wanted = State == "on";
+        if (Command == "light") {
+            Main.SetLight(Wanted);
+            std::cout << "ok " << State << std::endl;
+            continue;
+        }
         if (Command == "set") {
             Main.Drain();
             if (Main.NumLight != Wanted) {
