@@ -42,10 +42,10 @@ else()
     # libXau's version is the one its symbols would have asked for had it
     # been linked.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libxcb1, libxcb-xkb1, libxau6 (>= 1:1.0.9), libxcb-xtest0, libwayland-client0")
-    # libsystemd's sd-bus, loaded for GNOME's way only, which the program
-    # does without (the newest function it takes is of systemd 241).
-    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsystemd0 (>= 241)")
+    # libsystemd's sd-bus is loaded for GNOME's way only (the newest function
+    # it takes is of systemd 241); every Debian system has it.
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS
+        "libxcb1, libxcb-xkb1, libxau6 (>= 1:1.0.9), libxcb-xtest0, libwayland-client0, libsystemd0 (>= 241)")
     # Below the summary line, which comes from project(); the lines are kept as written.
     set(CPACK_PACKAGE_DESCRIPTION
 "Brimsel ON and Brimsel OFF put Num Lock into the state named: in a
