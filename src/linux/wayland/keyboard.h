@@ -29,6 +29,10 @@
 //   without a global of wlroots' own beside it) are believed about every
 //   light off; under any other, that report too is made sure of with one
 //   stroke, and a round trip after its answer.
+// - This works where the compositor keeps one state for the seat (weston,
+//   mutter, KWin, and wlroots' keyboard groups in sway and cage). phoc,
+//   wayfire and Hyprland keep one for each keyboard, so a stroke here would
+//   switch this keyboard's alone: wayland_ways.h chooses no way for them.
 // - After that, the key is struck only where its light differs from the state
 //   asked for; the switch is done once the compositor has written the new
 //   light and answered a round trip after it.
