@@ -46,6 +46,9 @@ const TChoiceCase ChoiceCases[] = {
     {"Sway", NotedGlobals(SwayGlobals), 0, {wwUinput, u""}},
     {"Cage", NotedGlobals(CageGlobals), 0, {wwUinput, u""}},
     {"Weston", NotedGlobals(WestonGlobals), 0, {wwUinput, u""}},
+    {"Mutter", NotedGlobals(MutterGlobals), 0, {wwUinput, u""}},
+    {"MutterWithoutUinput", NotedGlobals(MutterGlobals), EACCES, {wwGnome, NoWay + UinputDenied + u"; " + NotOffered}},
+    {"KWinToAProgramNoDesktopFileNames", NotedGlobals(KWinGlobals), 0, {wwUinput, u""}},
     // Those of a state for each keyboard: no way, whether or not /dev/uinput
     // could be used, and neither is GNOME's tried for phoc's gtk_shell1.
     {"Phoc", NotedGlobals(PhocGlobals), 0,

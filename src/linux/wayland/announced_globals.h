@@ -25,7 +25,6 @@ inline TCompositorGlobals NotedGlobals(const TAnnouncedGlobals& Announced)
         NoteGlobal(Globals, Global.Interface, Name++, Global.Version);
     return Globals;
 }
-
 // clang-format off
 
 /// weston 10.0.1, its DRM back end, as root.
@@ -77,5 +76,34 @@ inline const TAnnouncedGlobals PhocGlobals = {
     {"zwp_pointer_constraints_v1", 1}, {"wp_presentation", 1}, {"zwlr_foreign_toplevel_manager_v1", 3},
     {"zwp_relative_pointer_manager_v1", 1}, {"zwp_pointer_gestures_v1", 3}, {"zwlr_output_manager_v1", 2},
     {"zwlr_output_power_manager_v1", 1}, {"zwlr_data_control_manager_v1", 2}, {"wl_output", 4}, {"wl_seat", 7},
+};
+
+/// mutter 43.8 in a logind session, its DRM back end.
+inline const TAnnouncedGlobals MutterGlobals = {
+    {"wl_compositor", 5}, {"wl_shm", 1}, {"wl_output", 3}, {"zxdg_output_manager_v1", 3},
+    {"wl_data_device_manager", 3}, {"zwp_primary_selection_device_manager_v1", 1}, {"wl_subcompositor", 1},
+    {"xdg_wm_base", 4}, {"gtk_shell1", 5}, {"wp_viewporter", 1}, {"zwp_pointer_gestures_v1", 3},
+    {"zwp_tablet_manager_v2", 1}, {"wl_seat", 8}, {"zwp_relative_pointer_manager_v1", 1},
+    {"zwp_pointer_constraints_v1", 1}, {"zxdg_exporter_v1", 1}, {"zxdg_importer_v1", 1},
+    {"wp_single_pixel_buffer_manager_v1", 1}, {"zwp_keyboard_shortcuts_inhibit_manager_v1", 1},
+    {"zwp_text_input_manager_v3", 1}, {"wp_presentation", 1}, {"xdg_activation_v1", 1},
+};
+
+/// KWin 5.27.5 in a logind session, its DRM back end, to a program no .desktop file names: the
+/// globals it keeps for those are not announced, which leaves gaps in its numbering.
+inline const TAnnouncedGlobals KWinGlobals = {
+    {"wl_compositor", 5}, {"zwp_tablet_manager_v2", 1}, {"zwp_keyboard_shortcuts_inhibit_manager_v1", 1},
+    {"xdg_wm_base", 4}, {"zwlr_layer_shell_v1", 3}, {"zxdg_decoration_manager_v1", 1}, {"wp_viewporter", 1},
+    {"wp_fractional_scale_manager_v1", 1}, {"wl_shm", 1}, {"wl_seat", 8}, {"zwp_pointer_gestures_v1", 3},
+    {"zwp_pointer_constraints_v1", 1}, {"zwp_relative_pointer_manager_v1", 1}, {"wl_data_device_manager", 3},
+    {"zwlr_data_control_manager_v1", 2}, {"zwp_primary_selection_device_manager_v1", 1}, {"org_kde_kwin_idle", 1},
+    {"zwp_idle_inhibit_manager_v1", 1}, {"ext_idle_notifier_v1", 1}, {"org_kde_plasma_shell", 8},
+    {"org_kde_kwin_appmenu_manager", 1}, {"org_kde_kwin_server_decoration_palette_manager", 1},
+    {"org_kde_plasma_virtual_desktop_management", 2}, {"org_kde_kwin_shadow_manager", 2},
+    {"org_kde_kwin_dpms_manager", 1}, {"org_kde_kwin_server_decoration_manager", 1}, {"kde_output_management_v2", 3},
+    {"zxdg_output_manager_v1", 3}, {"wl_subcompositor", 1}, {"zxdg_exporter_v2", 1}, {"zxdg_importer_v2", 1},
+    {"xdg_activation_v1", 1}, {"wp_content_type_manager_v1", 1}, {"wp_tearing_control_manager_v1", 1},
+    {"kde_output_device_v2", 2}, {"wl_output", 4}, {"wp_drm_lease_device_v1", 1}, {"kde_output_order_v1", 1},
+    {"zwp_text_input_manager_v1", 1}, {"zwp_text_input_manager_v2", 1}, {"zwp_text_input_manager_v3", 1},
 };
 // clang-format on

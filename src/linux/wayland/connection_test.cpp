@@ -19,6 +19,9 @@ struct TFamilyCase {
 // clang-format off
 const TFamilyCase FamilyCases[] = {
     {"Weston", WestonGlobals, true, pkNone},
+    {"Mutter", MutterGlobals, true, pkNone},
+    // KWin offers wlroots' data control and is not believed about every light off.
+    {"KWin", KWinGlobals, false, pkNone},
     {"Sway", SwayGlobals, false, pkNone},
     {"Cage", CageGlobals, false, pkNone},
     // phoc offers GNOME's gtk_shell1 beside wlroots' globals and its own.
