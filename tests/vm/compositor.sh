@@ -3,8 +3,8 @@
 # compositor started with it. The sourcing script defines fail MESSAGE, Work
 # (a directory of its own) and Bound (the seconds any wait may take).
 # weston runs as root on tty2 with its DRM back end (the guest needs a
-# display device); sway, which refuses root, as nobody under seatd with its
-# headless back end and libinput. GNOME's and KDE's compositors (mutter,
+# display device); sway, cage and phoc, built on wlroots, which refuses root,
+# as nobody under seatd with its headless back end and libinput. GNOME's and KDE's compositors (mutter,
 # gnome-shell, kwin) run as a user of the test's own in a logind session on
 # tty2 with their DRM back ends, in a guest booted with systemd
 # (run-in-vm --systemd --display).
