@@ -9,8 +9,9 @@
 // or it writes every light off to it and takes the state of the keyboard a
 // key is struck on, where a new one starts with every lock off (wlroots').
 // Beside the device stands the user's own keyboard, whose lights the kernel
-// sets to the console's whenever a keyboard is made, and which each
-// compositor writes as its style has it.
+// sets to the console's whenever a keyboard is made, which each compositor
+// writes as its style has it, and whose lights a run may read (root's) before
+// it makes its own.
 #include "wayland/keyboard.h"
 
 #include "keyboard_error.h"
