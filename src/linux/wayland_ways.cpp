@@ -21,6 +21,15 @@ namespace {
 /// effective ids, as open() has it), else the errno value why not.
 int UinputAccess() { return faccessat(AT_FDCWD, "/dev/uinput", W_OK, AT_EACCESS) == 0 ? 0 : errno; }
 
+/// The line for Compositor, which keeps a lock state for each keyboard, with
+/// what it offers instead.
+std::u16string PerKeyboardLine(const std::u16string& Compositor, const std::u16string& Instead)
+{
+    return u"No way to switch the lock keys of this Wayland session: " + Compositor +
+           u" keeps them for each keyboard apart, and a keyboard of Brimsel's own would switch its own alone; " +
+           Instead;
+}
+
 /// Why KWin's way is not offered, in a few words, and what would make it so.
 std::u16string WhyNotKWin(const TCompositorGlobals& Globals)
 {
@@ -43,12 +52,32 @@ std::u16string WhyNotUinput(int Error)
     return Why;
 }
 
+/// Why a compositor that keeps a lock state for each keyboard cannot have
+/// it switched, and its own setting for Num Lock at start-up.
+std::u16string WhyNotPerKeyboard(TPerKeyboardCompositor Compositor)
+{
+    switch (Compositor) {
+    case pkPhoc: return PerKeyboardLine(u"phoc", u"phoc has no setting for Num Lock at start-up");
+    case pkWayfire:
+        return PerKeyboardLine(u"wayfire",
+                               u"wayfire turns Num Lock on at start-up with kb_numlock_default_state = true under "
+                               u"[input] in wayfire.ini");
+    case pkHyprland:
+        return PerKeyboardLine(u"Hyprland", u"Hyprland turns Num Lock on at start-up with numlock_by_default = true "
+                                            u"in the input section of hyprland.conf");
+    case pkNone: break;
+    }
+    return {};
+}
+
 }  // namespace
 
 TWaylandChoice ChooseWaylandWay(const TCompositorGlobals& Globals, int UinputError)
 {
     if (OffersKWinWay(Globals))
         return {wwKWin, {}};
+    if (Globals.PerKeyboard != pkNone)
+        return {wwNone, WhyNotPerKeyboard(Globals.PerKeyboard)};
     if (UinputError == 0)
         return {wwUinput, {}};
     return {wwGnome, u"No way to switch the lock keys of this Wayland session: " + WhyNotUinput(UinputError) + u"; " +
@@ -69,6 +98,7 @@ std::unique_ptr<TLockKeyboard> OpenWaylandSessionKeyboard(TInputCalls& Input, TS
     case wwKWin:
         return std::make_unique<TKWinKeyboard>(std::make_unique<TKWinClientCalls>(std::move(Connection)), RunDeadline);
     case wwUinput: return std::make_unique<TWaylandKeyboard>(Input, std::move(Connection), RunDeadline);
+    case wwNone: throw EKeyboardError(Choice.Why);
     case wwGnome: break;
     }
     // GNOME's way needs nothing of the compositor's connection, which goes

@@ -1,7 +1,9 @@
 // Which way reaches a Wayland session's keyboard, chosen in one place once
 // the compositor has answered the round trip of its globals: KWin's own
 // protocols where KWin offers them to Brimsel (it does to a program its
-// .desktop file names), needing neither root nor /dev/uinput; else a
+// .desktop file names), needing neither root nor /dev/uinput; none where the
+// compositor is known to keep a lock state for each keyboard, since a
+// keyboard of the program's own would switch its own state alone; else a
 // keyboard of the program's own made through /dev/uinput, on the same
 // connection; else, where /dev/uinput cannot be opened for writing, GNOME's
 // RemoteDesktop on the user's session bus (mutter/), the connection to the
@@ -25,6 +27,7 @@ enum TWaylandWay : std::uint8_t {
     wwKWin,  // org_kde_kwin_keystate and org_kde_kwin_fake_input (kwin/)
     wwUinput,  // a keyboard made through /dev/uinput (wayland/)
     wwGnome,  // GNOME's RemoteDesktop (mutter/), the last to try: TWaylandChoice::Why says why the others cannot
+    wwNone,  // none can reach the user's keyboard: TWaylandChoice::Why says why, and the compositor's own setting
 };
 
 /// The way chosen, and why the others cannot work where it is the last.
@@ -41,7 +44,8 @@ TWaylandChoice ChooseWaylandWay(const TCompositorGlobals& Globals, int UinputErr
 /// The Wayland session's keyboard: the connection made to its compositor,
 /// the round trip of its globals, then the way chosen, GNOME's through
 /// RemoteDesktop. Raises EKeyboardError where the compositor cannot be
-/// reached or answers no round trip, and where no way can work.
+/// reached or answers no round trip, and where no way can work, before any
+/// device is made.
 std::unique_ptr<TLockKeyboard> OpenWaylandSessionKeyboard(TInputCalls& Input, TSocketCalls& Sockets,
                                                           TRemoteDesktopCalls& RemoteDesktop,
                                                           const TWaylandSession& Session);

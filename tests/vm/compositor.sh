@@ -3,8 +3,8 @@
 # compositor started with it. The sourcing script defines fail MESSAGE, Work
 # (a directory of its own) and Bound (the seconds any wait may take).
 # weston runs as root on tty2 with its DRM back end (the guest needs a
-# display device); sway, which refuses root, as nobody under seatd with its
-# headless back end and libinput. GNOME's and KDE's compositors (mutter,
+# display device); sway, cage and phoc, built on wlroots, which refuses root,
+# as nobody under seatd with its headless back end and libinput. GNOME's and KDE's compositors (mutter,
 # gnome-shell, kwin) run as a user of the test's own in a logind session on
 # tty2 with their DRM back ends, in a guest booted with systemd
 # (run-in-vm --systemd --display).
@@ -41,7 +41,7 @@ ask() {
     echo "  test keyboard: $* -> $Answer"
 }
 
-# start_compositor weston|sway|mutter|gnome-shell|kwin: starts it and waits for its sockets; sets
+# start_compositor weston|sway|cage|phoc|mutter|gnome-shell|kwin: starts it and waits for its sockets; sets
 # Runtime (its runtime directory), Session (the environment a client of it
 # needs, as NAME=VALUE words) and what stop_compositor stops.
 start_compositor() {
@@ -58,24 +58,23 @@ start_compositor() {
         Session=(XDG_RUNTIME_DIR="$Runtime" WAYLAND_DISPLAY=brimsel-test)
         ;;
     sway)
-        local User=nobody Uid
-        Uid=$(id -u "$User")
-        Runtime=/run/user/$Uid
-        mkdir -p "$Runtime" "$Work/home"
-        chown "$User" "$Runtime" "$Work/home"
-        chmod 700 "$Runtime"
         # sway reads its configuration as that user.
         chmod 755 "$Work"
         : >"$Work/sway.config"
-        seatd -u "$User" >"$Work/seatd.log" 2>&1 &
-        Seatd=$!
-        wait_for "seatd socket" test -S /run/seatd.sock
-        setpriv --reuid="$Uid" --regid="$(id -g "$User")" --clear-groups \
-            env -i PATH=/usr/bin:/bin HOME="$Work/home" XDG_RUNTIME_DIR="$Runtime" LIBSEAT_BACKEND=seatd \
-            WLR_BACKENDS=headless,libinput WLR_RENDERER=pixman sway -c "$Work/sway.config" >"$Work/sway.log" 2>&1 &
-        Server=$!
+        start_wlroots sway -c "$Work/sway.config"
         wait_for "sway sockets" sway_sockets
         Session=(XDG_RUNTIME_DIR="$Runtime" WAYLAND_DISPLAY="${Display##*/}" SWAYSOCK="$Ipc")
+        ;;
+    cage)
+        # cage runs one client for as long as the session lasts.
+        start_wlroots cage -- sleep 100000
+        wait_for "cage socket" display_socket
+        Session=(XDG_RUNTIME_DIR="$Runtime" WAYLAND_DISPLAY="${Display##*/}")
+        ;;
+    phoc)
+        start_wlroots phoc
+        wait_for "phoc socket" display_socket
+        Session=(XDG_RUNTIME_DIR="$Runtime" WAYLAND_DISPLAY="${Display##*/}")
         ;;
     mutter) start_session mutter --wayland --display-server --no-x11 ;;
     gnome-shell)
@@ -100,6 +99,25 @@ start_compositor() {
         ;;
     *) fail "unknown compositor $1" ;;
     esac
+}
+
+# start_wlroots COMMAND...: a compositor built on wlroots, which refuses
+# root, started as nobody under seatd with its headless back end and
+# libinput, drawing with pixman; sets Runtime, Server and Seatd.
+start_wlroots() {
+    local User=nobody Uid
+    Uid=$(id -u "$User")
+    Runtime=/run/user/$Uid
+    mkdir -p "$Runtime" "$Work/home"
+    chown "$User" "$Runtime" "$Work/home"
+    chmod 700 "$Runtime"
+    seatd -u "$User" >"$Work/seatd.log" 2>&1 &
+    Seatd=$!
+    wait_for "seatd socket" test -S /run/seatd.sock
+    setpriv --reuid="$Uid" --regid="$(id -g "$User")" --clear-groups \
+        env -i PATH=/usr/bin:/bin HOME="$Work/home" XDG_RUNTIME_DIR="$Runtime" LIBSEAT_BACKEND=seatd \
+        WLR_BACKENDS=headless,libinput WLR_RENDERER=pixman "$@" >"$Work/$1.log" 2>&1 &
+    Server=$!
 }
 
 # test_keyboard_trigger TRIGGER: the light trigger of the test keyboard's Num
@@ -204,6 +222,13 @@ sway_sockets() {
     Ipc=$(find "$Runtime" -maxdepth 1 -name 'sway-ipc.*.sock' -print -quit)
     Display=$(find "$Runtime" -maxdepth 1 -name 'wayland-*' ! -name '*.lock' -print -quit)
     [ -S "$Ipc" ] && [ -S "$Display" ]
+}
+
+# display_socket: whether the compositor's display socket is there; sets Display.
+# shellcheck disable=SC2317  # called through wait_for
+display_socket() {
+    Display=$(find "$Runtime" -maxdepth 1 -name 'wayland-*' ! -name '*.lock' -print -quit)
+    [ -S "$Display" ]
 }
 
 # stop_compositor: stops what start_compositor started.

@@ -21,6 +21,9 @@
 //   hold on|off SECONDS  read the keyboard for SECONDS, striking nothing, and
 //                     answer whether the light is so then: what a user sees
 //                     on it once a run has ended
+//   caps on|off SECONDS  strike Caps Lock where its light differs, then wait
+//                     for its light
+//   capshold on|off SECONDS  hold, for the Caps Lock light
 //   quit
 #include <linux/input.h>
 #include <linux/uinput.h>
@@ -50,6 +53,7 @@ using TClock = std::chrono::steady_clock;
 struct TKeyboard {
     int Fd = -1;
     bool NumLight = false;
+    bool CapsLight = false;
     bool Written = false;  // a light has changed since the keyboard was made
 
     explicit TKeyboard(const char* Name)
@@ -63,7 +67,9 @@ struct TKeyboard {
             ioctl(Fd, UI_SET_KEYBIT, Key);
         ioctl(Fd, UI_SET_KEYBIT, KEY_NUMLOCK);
         ioctl(Fd, UI_SET_KEYBIT, KEY_LEFTSHIFT);
+        ioctl(Fd, UI_SET_KEYBIT, KEY_CAPSLOCK);
         ioctl(Fd, UI_SET_LEDBIT, LED_NUML);
+        ioctl(Fd, UI_SET_LEDBIT, LED_CAPSL);
         uinput_setup Setup{};
         Setup.id.bustype = BUS_VIRTUAL;
         std::strncpy(Setup.name, Name, UINPUT_MAX_NAME_SIZE - 1);
@@ -107,6 +113,8 @@ struct TKeyboard {
                 NumLight = Event.value != 0;
                 Written = true;
             }
+            if (Event.type == EV_LED && Event.code == LED_CAPSL)
+                CapsLight = Event.value != 0;
         }
     }
 };
@@ -163,6 +171,24 @@ int main()
         if (Command == "light") {
             Main.SetLight(Wanted);
             std::cout << "ok " << State << std::endl;
+            continue;
+        }
+        if (Command == "caps" || Command == "capshold") {
+            if (Command == "caps") {
+                Main.Drain();
+                if (Main.CapsLight != Wanted) {
+                    Main.Send(EV_KEY, KEY_CAPSLOCK, 1);
+                    Main.Send(EV_KEY, KEY_CAPSLOCK, 0);
+                }
+                WaitFor(Main, Seconds, [&] { return Main.CapsLight == Wanted; });
+            } else {
+                WaitFor(Main, Seconds, [] { return false; });
+            }
+            if (Main.CapsLight == Wanted)
+                std::cout << "ok caps " << State << std::endl;
+            else
+                std::cout << "fail: Caps Lock light " << Word(Main.CapsLight) << " after " << Seconds << " s"
+                          << std::endl;
             continue;
         }
         if (Command == "set") {

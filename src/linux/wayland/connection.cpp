@@ -13,6 +13,12 @@ void NoteGlobal(TCompositorGlobals& Globals, const char* Interface, std::uint32_
         Globals.bWlroots = true;
     if (Text == "gtk_shell1" || Text.starts_with("weston_"))
         Globals.bReportsItsState = true;
+    if (Text == "phosh_private" || Text.starts_with("zphoc_"))
+        Globals.PerKeyboard = pkPhoc;
+    if (Text.starts_with("zwf_"))
+        Globals.PerKeyboard = pkWayfire;
+    if (Text.starts_with("hyprland_"))
+        Globals.PerKeyboard = pkHyprland;
     if (Text == "org_kde_kwin_keystate")
         Globals.KeyState = {Name, Version};
     if (Text == "org_kde_kwin_fake_input")
@@ -27,4 +33,7 @@ void NoteGlobalRemoved(TCompositorGlobals& Globals, std::uint32_t Name)
     }
 }
 
-bool WritesItsState(const TCompositorGlobals& Globals) { return Globals.bReportsItsState && !Globals.bWlroots; }
+bool WritesItsState(const TCompositorGlobals& Globals)
+{
+    return Globals.bReportsItsState && !Globals.bWlroots && Globals.PerKeyboard == pkNone;
+}

@@ -16,6 +16,17 @@ struct TOfferedGlobal {
     bool operator==(const TOfferedGlobal&) const = default;
 };
 
+/// A compositor known by its own globals to keep a lock state for each
+/// keyboard rather than one for the seat: a lock key struck on one keyboard
+/// switches that keyboard's state alone, so a keyboard of the program's own
+/// cannot switch the user's.
+enum TPerKeyboardCompositor : std::uint8_t {
+    pkNone,  // none known: one state for the seat (weston, mutter, KWin, wlroots' keyboard groups in sway and cage)
+    pkPhoc,  // phosh_private or a zphoc_ global
+    pkWayfire,  // a zwf_ global
+    pkHyprland,  // a hyprland_ global
+};
+
 /// What the compositor's globals say, as far as the round trips so far have
 /// read them.
 struct TCompositorGlobals {
@@ -23,6 +34,7 @@ struct TCompositorGlobals {
     bool bReportsItsState = false;  // mutter's gtk_shell1, or a weston_ global
     TOfferedGlobal KeyState;  // org_kde_kwin_keystate
     TOfferedGlobal FakeInput;  // org_kde_kwin_fake_input
+    TPerKeyboardCompositor PerKeyboard = pkNone;
     bool operator==(const TCompositorGlobals&) const = default;
 };
 
@@ -34,7 +46,8 @@ void NoteGlobalRemoved(TCompositorGlobals& Globals, std::uint32_t Name);
 
 /// Whether a compositor announcing these globals writes its real lock state
 /// to a new keyboard (GNOME's and weston), unlike those built on wlroots,
-/// which write every light off; one not known to is not believed.
+/// which write every light off; one not known to is not believed. phoc
+/// offers GNOME's gtk_shell1 too, and is not taken for GNOME's.
 bool WritesItsState(const TCompositorGlobals& Globals);
 
 /// The connection to the compositor, kept for the run and closed when it

@@ -100,7 +100,9 @@ void TUinputDevice::Drain()
         StopWatching();
 }
 
-bool TUinputDevice::IsLit(TKeyType Key) const { return (FLights >> ForKey(LockCodes, Key).Light & 1U) != 0; }
+std::uint8_t LightOf(TKeyType Key) { return static_cast<std::uint8_t>(1U << ForKey(LockCodes, Key).Light); }
+
+bool TUinputDevice::IsLit(TKeyType Key) const { return (FLights & LightOf(Key)) != 0; }
 
 void TUinputDevice::StopWatching()
 {

@@ -14,6 +14,9 @@
 /// The three lock lights in TUinputDevice::Lights: bit n for light n.
 constexpr std::uint8_t AllLockLights = 1U << LED_NUML | 1U << LED_CAPSL | 1U << LED_SCROLLL;
 
+/// Key's light among those bits.
+std::uint8_t LightOf(TKeyType Key);
+
 /// One keyboard made through /dev/uinput with the three lock keys and their
 /// lights, and the watch on /dev/input that tells who holds its node. It
 /// follows the lights from the events the kernel hands the device and the

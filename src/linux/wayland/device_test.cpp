@@ -83,6 +83,11 @@ public:
         ADD_FAILURE() << "the device never waits";
         return EINVAL;
     }
+    int OtherKeyboardsLights(std::uint8_t& /*Lit*/) override
+    {
+        Calls.emplace_back("OtherKeyboardsLights");
+        return 0;
+    }
     int SetConsoleLights(std::uint8_t Lights) override
     {
         Calls.push_back("SetConsoleLights(" + std::to_string(Lights) + ")");

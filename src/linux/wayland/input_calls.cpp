@@ -4,6 +4,7 @@
 #include "wayland/input_calls.h"
 
 #include "fd_io.h"
+#include "wayland/device.h"
 #include "wayland/node_opens.h"
 
 #include <algorithm>
@@ -178,6 +179,32 @@ public:
                 Wanted |= static_cast<unsigned long>(Flag);
         }
         return IoctlResult(ioctl(Console.Get(), KDSKBLED, Wanted));
+    }
+
+    int OtherKeyboardsLights(std::uint8_t& Lit) override
+    {
+        Lit = AllLockLights;
+        DIR* Entries = opendir("/dev/input");
+        if (Entries == nullptr)
+            return 0;
+        int Count = 0;
+        while (const dirent* Entry = readdir(Entries)) {
+            if (!std::string_view(Entry->d_name).starts_with("event"))
+                continue;
+            const std::string Node = std::string("/dev/input/") + Entry->d_name;
+            TFd Keyboard(AboveStandardStreams(open(Node.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)));
+            unsigned char Has = 0;
+            unsigned char Lights = 0;
+            // A node without a Caps Lock light is no keyboard's.
+            if (!Keyboard || ioctl(Keyboard.Get(), EVIOCGBIT(EV_LED, sizeof Has), &Has) < 0 ||
+                (Has >> LED_CAPSL & 1U) == 0 || ioctl(Keyboard.Get(), EVIOCGLED(sizeof Lights), &Lights) < 0)
+                continue;
+            Lit &= static_cast<std::uint8_t>(Lights | ~Has);
+            ++Count;
+        }
+        closedir(Entries);
+        Lit &= AllLockLights;
+        return Count;
     }
 
     void Destroy(int Fd) override

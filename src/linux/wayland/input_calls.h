@@ -1,8 +1,9 @@
 // The kernel calls through which the Wayland way reaches the compositor: a
 // keyboard device of the program's own made through /dev/uinput, the events
 // written to it and the light changes read from it, whether its node has been
-// opened, the waits between, the clock that bounds them, and the lights of
-// the foreground virtual terminal, which the kernel writes to every keyboard.
+// opened, the waits between, the clock that bounds them, the lights of the
+// foreground virtual terminal, which the kernel writes to every keyboard, and
+// the lights of the other keyboards.
 #pragma once
 
 #include <chrono>
@@ -53,6 +54,12 @@ public:
     /// kernel writes that terminal's lights to every keyboard: a light as it
     /// changes, and all three whenever a keyboard is made.
     virtual int SetConsoleLights(std::uint8_t Lights) = 0;
+    /// Gives in Lit the lock lights (bit n for light n) that every other
+    /// keyboard under /dev/input whose node this process may open (root's
+    /// may, a user's seldom) shows lit, a light a keyboard does not have
+    /// counting as lit on it; returns how many keyboards were read, 0 where
+    /// none could be.
+    virtual int OtherKeyboardsLights(std::uint8_t& Lit) = 0;
     /// Takes the device away and closes Fd.
     virtual void Destroy(int Fd) = 0;
     /// The monotonic clock the waits are measured by.

@@ -16,6 +16,8 @@ void TWaylandKeyboard::LearnStateStrikingIfNeeded(TKeyType Key)
     if (FKnown)
         return;
     FWritesItsState = WritesItsState(FConnection->Globals());
+    if (std::uint8_t Lit = 0; FInput.OtherKeyboardsLights(Lit) > 0)
+        FLitElsewhere = Lit;
     FDevice.Make();
     FDevice.SetLightsOn();
     FDevice.Drain();
@@ -33,6 +35,7 @@ void TWaylandKeyboard::LearnStateStrikingIfNeeded(TKeyType Key)
                                  u" on the keyboard Brimsel made through /dev/uinput " + WithinCompositorBound());
         }
         RoundTrip();
+        KeepOtherLocks(Key);
     }
     FKnown = true;
     SetConsoleLights();
@@ -58,7 +61,20 @@ void TWaylandKeyboard::Put(TKeyType Key, bool bOn)
     // follows reports.
     if (WaitFor([this, Key, bOn] { return FDevice.IsLit(Key) == bOn; }))
         RoundTrip();
+    KeepOtherLocks(Key);
     SetConsoleLights();
+}
+
+void TWaylandKeyboard::KeepOtherLocks(TKeyType Struck)
+{
+    for (const TKeyType Other : {ktCapsLock, ktNumLock, ktScrollLock}) {
+        if (Other == Struck || (FLitElsewhere & LightOf(Other)) == 0 || FDevice.IsLit(Other))
+            continue;
+        FDevice.Strike(Other);
+        // Unanswered, the lock is left out: the switch asked for stands.
+        if (WaitFor([this, Other] { return FDevice.IsLit(Other); }))
+            RoundTrip();
+    }
 }
 
 void TWaylandKeyboard::WaitTaken()

@@ -29,6 +29,10 @@
 //   without a global of wlroots' own beside it) are believed about every
 //   light off; under any other, that report too is made sure of with one
 //   stroke, and a round trip after its answer.
+// - This works where the compositor keeps one state for the seat (weston,
+//   mutter, KWin, and wlroots' keyboard groups in sway and cage). phoc,
+//   wayfire and Hyprland keep one for each keyboard, so a stroke here would
+//   switch this keyboard's alone: wayland_ways.h chooses no way for them.
 // - After that, the key is struck only where its light differs from the state
 //   asked for; the switch is done once the compositor has written the new
 //   light and answered a round trip after it.
@@ -44,6 +48,13 @@
 //   the compositor's lights, which the kernel writes to every keyboard
 //   (and to any made later). Only root may set them from outside the
 //   terminal; for anyone else the lights are left as they are.
+// - wlroots' keyboard groups (sway, cage) give the seat the whole state of the
+//   keyboard a key is struck on, and this one's starts with every lock off:
+//   a stroke here would put Caps Lock and Scroll Lock out. Before the device
+//   is made (which sets every keyboard's lights to the terminal's), the other
+//   keyboards' lights are read where their nodes can be opened (root's), and
+//   after each stroke a lock lit on every one of them and no longer lit here
+//   is struck on again. Where none can be read, the run cannot know them.
 // - The watch is ended once the device is taken; the device is taken away,
 //   and then the connection closed, when the keyboard goes.
 #pragma once
@@ -103,6 +114,9 @@ private:
     void SetConsoleLights();
     /// A round trip on the connection, and the device read after its answer.
     void RoundTrip();
+    /// After a stroke of Struck: strikes each other lock that was lit on
+    /// every other keyboard before the run and is not lit here now.
+    void KeepOtherLocks(TKeyType Struck);
 
     TInputCalls& FInput;  // the clock and the waits
     std::unique_ptr<TWaylandConnection> FConnection;
@@ -110,4 +124,5 @@ private:
     std::chrono::steady_clock::time_point FRunDeadline;  // the end of every wait
     bool FKnown = false;  // the lights show the compositor's state
     bool FWritesItsState = false;  // all lights off from this compositor are its state
+    std::uint8_t FLitElsewhere = 0;  // the lights every other keyboard showed lit before the device was made
 };

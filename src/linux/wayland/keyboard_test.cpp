@@ -9,8 +9,9 @@
 // or it writes every light off to it and takes the state of the keyboard a
 // key is struck on, where a new one starts with every lock off (wlroots').
 // Beside the device stands the user's own keyboard, whose lights the kernel
-// sets to the console's whenever a keyboard is made, and which each
-// compositor writes as its style has it.
+// sets to the console's whenever a keyboard is made, which each compositor
+// writes as its style has it, and whose lights a run may read (root's) before
+// it makes its own.
 #include "wayland/keyboard.h"
 
 #include "keyboard_error.h"
@@ -69,6 +70,7 @@ public:
     std::uint8_t Console = 0;  // the console's lights, which the kernel writes to every keyboard
     std::uint8_t User = 0;  // the lights of the user's own keyboard, which the compositor holds too
     int ConsoleError = 0;  // what setting the console's lights gives
+    int OthersReadable = 0;  // how many other keyboards' nodes the run may open (root's): the user's, where 1
     // The lights the console was given, in order: kept apart from Calls,
     // which show the talk with the device and the compositor.
     std::vector<std::uint8_t> ConsoleWrites;
@@ -197,6 +199,12 @@ public:
                 SetLight(Light, (Lights >> Light & 1U) != 0);
         }
         return 0;
+    }
+    int OtherKeyboardsLights(std::uint8_t& Lit) override
+    {
+        Calls.emplace_back("OtherKeyboardsLights");
+        Lit = OthersReadable > 0 ? User : AllLockLights;
+        return OthersReadable;
     }
     void Destroy(int Fd) override
     {
@@ -371,7 +379,9 @@ constexpr std::uint8_t Scroll = 1U << LED_SCROLLL;
 
 // The globals, asked for before anything else.
 const std::vector<std::string> Before = {"Registry(2)", "Sync(3)"};
-const std::vector<std::string> Make = {"Open", "WatchOpens", "Create(3,Brimsel)", "Write(3: LED0=1 LED1=1 LED2=1 SYN)"};
+// The other keyboards' lights are read before the device is made, which sets them to the console's.
+const std::vector<std::string> Make = {"OtherKeyboardsLights", "Open", "WatchOpens", "Create(3,Brimsel)",
+                                       "Write(3: LED0=1 LED1=1 LED2=1 SYN)"};
 const std::vector<std::string> Gone = {"Destroy(3)", "Close(9)"};
 const std::vector<std::string> GoneWatched = {"Destroy(3)", "Unwatch(5)", "Close(9)"};
 // The device written to: no more watching, and a round trip after.
@@ -505,6 +515,26 @@ const TCase Cases[] = {
     {"RunBoundLeavesNoTimeToSwitch", [](TFakeSession& S) { S.TakenAfter = 9900; S.Compositor = Num; }, ktNumLock,
      false, Join({Before, Make, Taken, {Strike(KEY_NUMLOCK)}, Gone}), Num,
      u"Num Lock is still on after switching it off"},
+    // A stroke under wlroots gives the seat this keyboard's locks, every other one off: where the other
+    // keyboards can be read (root's), each lock lit on them is struck on again here; where they cannot, it is lost.
+    {"WlrootsOnKeepsCapsLockAsRoot", [](TFakeSession& S) {
+         Wlroots(S); S.Compositor = S.User = Caps; S.OthersReadable = 1; },
+     ktNumLock, true, Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5), Strike(KEY_CAPSLOCK), Sync(6)}, Gone}),
+     Num | Caps, u""},
+    {"WlrootsOffKeepsCapsAndScrollLockAsRoot", [](TFakeSession& S) {
+         Wlroots(S); S.Compositor = S.User = Num | Caps | Scroll; S.OthersReadable = 1; },
+     ktNumLock, false, Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5), Strike(KEY_CAPSLOCK), Sync(6),
+                                                   Strike(KEY_SCROLLLOCK), Sync(7), Strike(KEY_NUMLOCK), Sync(8)}, Gone}),
+     Caps | Scroll, u""},
+    {"WlrootsOnWhenOffKeepsNothingUnlit", [](TFakeSession& S) { Wlroots(S); S.OthersReadable = 2; },
+     ktNumLock, true, Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone}), Num, u""},
+    {"WlrootsLosesCapsLockAsUser", [](TFakeSession& S) { Wlroots(S); S.Compositor = S.User = Caps; },
+     ktNumLock, true, Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone}), Num, u""},
+    // Compositors of one state for the seat keep the other locks themselves: nothing more is struck.
+    {"ReportingKeepsCapsLockItself", [](TFakeSession& S) { S.Compositor = S.User = Caps; S.OthersReadable = 1; },
+     ktNumLock, true, Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone}), Num | Caps, u""},
+    {"KdeKeepsCapsLockItself", [](TFakeSession& S) { Kde(S); S.Compositor = S.User = Caps; S.OthersReadable = 1; },
+     ktNumLock, true, Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone}), Num | Caps, u""},
     {"WlrootsStrokeUnanswered", [](TFakeSession& S) { Wlroots(S); S.StrikesSwitch = false; }, ktNumLock, false,
      Join({Before, Make, Taken, {Strike(KEY_NUMLOCK)}, Gone}), 0, StrokeUnanswered},
     {"StrokeWithoutEffect", [](TFakeSession& S) { S.Compositor = Caps; S.StrikesSwitch = false; }, ktNumLock, true,
@@ -669,16 +699,16 @@ struct TFailureCase {
 
 // clang-format off
 const TFailureCase FailureCases[] = {
-    {"NoUinput", ENOENT, 0, {"Registry(2)", "Sync(3)", "Open", "Close(9)"},
+    {"NoUinput", ENOENT, 0, {"Registry(2)", "Sync(3)", "OtherKeyboardsLights", "Open", "Close(9)"},
      u"No /dev/uinput, through which Brimsel switches the lock keys of a Wayland session: the kernel's uinput module "
      u"is not loaded (modprobe uinput)"},
-    {"UinputNotWritable", EACCES, 0, {"Registry(2)", "Sync(3)", "Open", "Close(9)"},
+    {"UinputNotWritable", EACCES, 0, {"Registry(2)", "Sync(3)", "OtherKeyboardsLights", "Open", "Close(9)"},
      u"Cannot open /dev/uinput, through which Brimsel switches the lock keys of a Wayland session: Permission denied "
      u"(root may; a udev rule tagging it uaccess grants it to the user at the seat, see man Brimsel)"},
-    {"TooManyFiles", EMFILE, 0, {"Registry(2)", "Sync(3)", "Open", "Close(9)"},
+    {"TooManyFiles", EMFILE, 0, {"Registry(2)", "Sync(3)", "OtherKeyboardsLights", "Open", "Close(9)"},
      u"Cannot open /dev/uinput, through which Brimsel switches the lock keys of a Wayland session: Too many open "
      u"files"},
-    {"DeviceRefused", 0, EINVAL, {"Registry(2)", "Sync(3)", "Open", "WatchOpens", "Create(3,Brimsel)", "Destroy(3)", "Unwatch(5)", "Close(9)"},
+    {"DeviceRefused", 0, EINVAL, {"Registry(2)", "Sync(3)", "OtherKeyboardsLights", "Open", "WatchOpens", "Create(3,Brimsel)", "Destroy(3)", "Unwatch(5)", "Close(9)"},
      u"Cannot make a keyboard through /dev/uinput: Invalid argument"},
 };
 // clang-format on
