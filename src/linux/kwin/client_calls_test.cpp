@@ -7,6 +7,7 @@
 #include "kwin/client_calls.h"
 
 #include "test_helpers.h"
+#include "wayland/wire_test_messages.h"
 
 #include <gtest/gtest.h>
 
@@ -30,42 +31,6 @@ using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
 using TStates = std::vector<std::pair<std::uint32_t, std::uint32_t>>;  // stateChanged's key and state, in order
-
-std::string Words(std::initializer_list<std::uint32_t> List)
-{
-    std::string Bytes;
-    for (const std::uint32_t Word : List)
-        Bytes.append(reinterpret_cast<const char*>(&Word), sizeof Word);
-    return Bytes;
-}
-
-std::string Text(const std::string& Value)
-{
-    std::string Padded = Value + '\0';
-    Padded.resize((Padded.size() + 3) / 4 * 4, '\0');
-    return Words({static_cast<std::uint32_t>(Value.size() + 1)}) + Padded;
-}
-
-std::string Message(std::uint32_t Object, std::uint32_t Opcode, const std::string& Arguments)
-{
-    return Words({Object, static_cast<std::uint32_t>(8 + Arguments.size()) << 16 | Opcode}) + Arguments;
-}
-
-std::uint32_t WordAt(const std::string& Bytes, std::size_t& Offset)
-{
-    std::uint32_t Word = 0;
-    std::memcpy(&Word, Bytes.data() + Offset, sizeof Word);
-    Offset += 4;
-    return Word;
-}
-
-std::string TextAt(const std::string& Bytes, std::size_t& Offset)
-{
-    const std::uint32_t Length = WordAt(Bytes, Offset);
-    std::string Value = Bytes.substr(Offset, Length - 1);
-    Offset += (std::size_t{Length} + 3) / 4 * 4;
-    return Value;
-}
 
 /// KWin's end of the connection, on a thread of its own until the client
 /// closes its end: each request it reads a line of Requests.
@@ -164,17 +129,6 @@ private:
     std::thread FThread;  // last: it starts once the rest is set
 };
 
-const TWaylandClientLibrary& Library()
-{
-    static const TWaylandClientLibrary Loaded = [] {
-        TWaylandClientLibrary Result;
-        TLibraryFailure Failure;
-        EXPECT_TRUE(LoadWaylandClientLibrary(WaylandClientFile, Result, Failure)) << Failure.Reason;
-        return Result;
-    }();
-    return Loaded;
-}
-
 using TKept = std::vector<std::optional<TKWinKeyState>>;  // by TKWinKey
 
 struct TStatesCase {
@@ -198,7 +152,7 @@ TEST(KWinClientCalls, RequestsOnTheWireAndStatesKept)
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, Ends), 0) << std::strerror(errno);
         TFakeKWinServer Server(Ends[1], true, Case.Sent);
         {
-            auto Connection = std::make_unique<TClientConnection>(Library(), Ends[0]);
+            auto Connection = std::make_unique<TClientConnection>(LoadedWaylandClient(), Ends[0]);
             const steady_clock::time_point Deadline = steady_clock::now() + milliseconds(5000);
             Connection->RoundTrip(Deadline);
             TKWinClientCalls Calls(std::move(Connection));
@@ -231,7 +185,7 @@ TEST(KWinClientCalls, BindWithoutTheGlobalsIsRefused)
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, Ends), 0) << std::strerror(errno);
     TFakeKWinServer Server(Ends[1], false, {});
     {
-        auto Connection = std::make_unique<TClientConnection>(Library(), Ends[0]);
+        auto Connection = std::make_unique<TClientConnection>(LoadedWaylandClient(), Ends[0]);
         Connection->RoundTrip(steady_clock::now() + milliseconds(5000));
         TKWinClientCalls Calls(std::move(Connection));
         EXPECT_EQ(KeyboardErrorOf([&] { Calls.Bind(); }),

@@ -7,6 +7,7 @@
 #include "wayland/client_connection.h"
 
 #include "test_helpers.h"
+#include "wayland/wire_test_messages.h"
 
 #include <gtest/gtest.h>
 
@@ -33,27 +34,6 @@ using std::chrono::steady_clock;
 constexpr std::uint32_t DisplayId = 1;
 constexpr std::uint32_t RegistryId = 2;
 constexpr std::uint32_t FirstCallbackId = 3;
-
-std::string Words(std::initializer_list<std::uint32_t> List)
-{
-    std::string Bytes;
-    for (const std::uint32_t Word : List)
-        Bytes.append(reinterpret_cast<const char*>(&Word), sizeof Word);
-    return Bytes;
-}
-
-/// A string argument: its length with its NUL, then it, padded to a word.
-std::string Text(const std::string& Value)
-{
-    std::string Padded = Value + '\0';
-    Padded.resize((Padded.size() + 3) / 4 * 4, '\0');
-    return Words({static_cast<std::uint32_t>(Value.size() + 1)}) + Padded;
-}
-
-std::string Message(std::uint32_t Object, std::uint32_t Opcode, const std::string& Arguments)
-{
-    return Words({Object, static_cast<std::uint32_t>(8 + Arguments.size()) << 16 | Opcode}) + Arguments;
-}
 
 std::string Global(std::uint32_t Name, const std::string& Interface, std::uint32_t Version)
 {
@@ -99,17 +79,6 @@ struct TPair {
         return All;
     }
 };
-
-const TWaylandClientLibrary& Library()
-{
-    static const TWaylandClientLibrary Loaded = [] {
-        TWaylandClientLibrary Result;
-        TLibraryFailure Failure;
-        EXPECT_TRUE(LoadWaylandClientLibrary(WaylandClientFile, Result, Failure)) << Failure.Reason;
-        return Result;
-    }();
-    return Loaded;
-}
 
 struct TRoundTripCase {
     const char* Name;
@@ -168,7 +137,7 @@ TEST_P(ClientConnectionTest, RoundTrip)
 {
     const TRoundTripCase& Case = GetParam();
     const TPair Pair;
-    TClientConnection Connection(Library(), Pair.Client);
+    TClientConnection Connection(LoadedWaylandClient(), Pair.Client);
     Pair.Send(Case.Sent);
     if (Case.bCloses)
         shutdown(Pair.Server, SHUT_WR);
@@ -187,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ClientConnectionTest, testing::ValuesIn(RoundTri
 TEST(ClientConnection, SendsTheRegistryThenASyncPerRoundTrip)
 {
     const TPair Pair;
-    TClientConnection Connection(Library(), Pair.Client);
+    TClientConnection Connection(LoadedWaylandClient(), Pair.Client);
     Pair.Send(Done(FirstCallbackId));
     Connection.RoundTrip(steady_clock::now() + milliseconds(2000));
     Pair.Send(Done(FirstCallbackId));  // the library gives a deleted id again
@@ -219,7 +188,7 @@ TEST(ClientConnection, EventsWithoutEndEndAtTheDeadline)
     std::u16string Error;
     const steady_clock::time_point Start = steady_clock::now();
     {
-        TClientConnection Connection(Library(), Pair.Client);
+        TClientConnection Connection(LoadedWaylandClient(), Pair.Client);
         Error = KeyboardErrorOf([&] { Connection.RoundTrip(Start + milliseconds(500)); });
     }
     const steady_clock::duration Took = steady_clock::now() - Start;
