@@ -1,6 +1,6 @@
 // For the tests that play a compositor on a socket pair: the Wayland wire's
-// messages and strings (its words are test_helpers.h's Words) as a compositor writes and reads them, and
-// libwayland-client loaded once for them.
+// messages and strings as a compositor writes and reads them (its words are
+// test_helpers.h's Words), and libwayland-client loaded once for them.
 #pragma once
 
 #include "test_helpers.h"
