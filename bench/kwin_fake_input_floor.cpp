@@ -64,8 +64,7 @@ int main(int argc, char** argv)
     wl_registry* Registry = wl_display_get_registry(Display);
     wl_registry_add_listener(Registry, &RegistryListener, &Seen);
     int Status = 1;
-    if (wl_display_roundtrip(Display) >= 0 && Seen.KeyState != 0 && Seen.FakeInput != 0 &&
-        Seen.FakeInputVersion >= 4) {
+    if (wl_display_roundtrip(Display) >= 0 && Seen.KeyState != 0 && Seen.FakeInput != 0 && Seen.FakeInputVersion >= 4) {
         auto* KeyState = static_cast<org_kde_kwin_keystate*>(
             wl_registry_bind(Registry, Seen.KeyState, &org_kde_kwin_keystate_interface, 1));
         org_kde_kwin_keystate_add_listener(KeyState, &KeyStateListener, &Seen);
@@ -74,7 +73,8 @@ int main(int argc, char** argv)
         org_kde_kwin_keystate_fetchStates(KeyState);
         bool bAnswered = wl_display_roundtrip(Display) >= 0;
         if (bAnswered && Seen.NumLock != Wanted) {
-            org_kde_kwin_fake_input_authenticate(FakeInput, "Brimsel", "Switches a lock key on or off as its user asked");
+            org_kde_kwin_fake_input_authenticate(FakeInput, "Brimsel",
+                                                 "Switches a lock key on or off as its user asked");
             org_kde_kwin_fake_input_keyboard_key(FakeInput, KEY_NUMLOCK, 1);
             org_kde_kwin_fake_input_keyboard_key(FakeInput, KEY_NUMLOCK, 0);
             bAnswered = wl_display_roundtrip(Display) >= 0;
