@@ -12,10 +12,14 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <string_view>
 #include <unistd.h>
 #include <utility>
 
 namespace {
+
+/// How the line begins where no way can switch the session's lock keys.
+constexpr std::u16string_view NoWay = u"No way to switch the lock keys of this Wayland session: ";
 
 /// 0 where /dev/uinput can be opened for writing by this process (its
 /// effective ids, as open() has it), else the errno value why not.
@@ -25,7 +29,7 @@ int UinputAccess() { return faccessat(AT_FDCWD, "/dev/uinput", W_OK, AT_EACCESS)
 /// what it offers instead.
 std::u16string PerKeyboardLine(const std::u16string& Compositor, const std::u16string& Instead)
 {
-    return u"No way to switch the lock keys of this Wayland session: " + Compositor +
+    return std::u16string(NoWay) + Compositor +
            u" keeps them for each keyboard apart, and a keyboard of Brimsel's own would switch its own alone; " +
            Instead;
 }
@@ -80,8 +84,7 @@ TWaylandChoice ChooseWaylandWay(const TCompositorGlobals& Globals, int UinputErr
         return {wwNone, WhyNotPerKeyboard(Globals.PerKeyboard)};
     if (UinputError == 0)
         return {wwUinput, {}};
-    return {wwGnome, u"No way to switch the lock keys of this Wayland session: " + WhyNotUinput(UinputError) + u"; " +
-                         WhyNotKWin(Globals)};
+    return {wwGnome, std::u16string(NoWay) + WhyNotUinput(UinputError) + u"; " + WhyNotKWin(Globals)};
 }
 
 std::unique_ptr<TLockKeyboard> OpenWaylandSessionKeyboard(TInputCalls& Input, TSocketCalls& Sockets,

@@ -121,9 +121,8 @@ void TMutterKeyboard::Put(TKeyType Key, bool bOn)
 
 bool TMutterKeyboard::Reach(TKeyType Key, bool bOn)
 {
-    if (Read(Key) != bOn)
-        Switch(Key, bOn);
-    // Switch ends only on a read that gives bOn, which is the read-back.
+    // Put ends only on a read that gives bOn, which is the read-back.
+    Put(Key, bOn);
     return true;
 }
 
