@@ -1,7 +1,9 @@
 # The options the project's code and console programs are built with: the
 # warnings, only what is used linked in, the hardening Debian gives its own
-# packages (and its MinGW equivalents), and on Windows the static run-time.
+# packages (and its MinGW equivalents), on Linux the code built for size, and
+# on Windows the static run-time.
 include(CheckPIESupported)
+include(CheckIPOSupported)
 
 # Warning flags for every target of the project, by compiler.
 function(brimsel_warnings Target)
@@ -54,6 +56,21 @@ elseif(MINGW)
     list(APPEND BrimselHardeningLink -Wl,--dynamicbase -Wl,--nxcompat)
 endif()
 
+# Size, on Linux with g++ outside the sanitizers' and the Debug builds: the
+# code compiled for size (-Os, after the build type's -O2) and optimised
+# across its files at the link, and the relative relocations packed (glibc
+# 2.36). KWin reads the whole executable before it offers its restricted
+# globals, about 0.1 ms a KiB under TCG, and each run maps and relocates
+# what it touches of it: this takes build/host/Brimsel from 339 to 204 KB
+# stripped, its peak resident size on X11 from 2280 to 2096 KiB, for some 3%
+# more instructions.
+set(BrimselForSize OFF)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize="
+   AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    check_ipo_supported()
+    set(BrimselForSize ON)
+endif()
+
 # brimsel_code_options(Target): what every library and program of the project
 # is compiled with: the warnings, each function and datum in a section of its
 # own so that the link can drop what is not used, and the hardening.
@@ -61,6 +78,10 @@ function(brimsel_code_options Target)
     brimsel_warnings(${Target})
     if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
         target_compile_options(${Target} PRIVATE -ffunction-sections -fdata-sections ${BrimselHardeningCompile})
+    endif()
+    if(BrimselForSize)
+        target_compile_options(${Target} PRIVATE -Os)
+        set_target_properties(${Target} PROPERTIES INTERPROCEDURAL_OPTIMIZATION ON)
     endif()
     if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
         set_target_properties(${Target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
@@ -82,6 +103,9 @@ function(brimsel_console_program Target)
         # program about a millisecond and a megabyte of memory, more than the
         # rest of the program.
         target_link_options(${Target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections ${BrimselHardeningLink})
+    endif()
+    if(BrimselForSize)
+        target_link_options(${Target} PRIVATE -Wl,-z,pack-relative-relocs)
     endif()
     if(MINGW)
         target_link_options(${Target} PRIVATE -municode -static -s)
