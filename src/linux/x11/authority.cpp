@@ -101,22 +101,32 @@ std::string ReadXAuthority(const std::string& DisplayName, const TXDeadline& Dea
     const TFd Fd(AboveStandardStreams(open(Path, O_RDONLY | O_NONBLOCK | O_CLOEXEC)));
     if (Fd.Get() < 0)
         return {};
+    // Read straight into the string, a regular file whole with a byte more
+    // (that would show it grew) in its first read: a buffer on the stack as
+    // large as a read cost every X run its pages, each one probed at the
+    // call, whether or not there was a file. A file that tells no size is
+    // read 4 KiB at a time.
+    std::size_t Want = 4096;
     struct stat Status {};
-    if (fstat(Fd.Get(), &Status) == 0 && S_ISREG(Status.st_mode) &&
-        static_cast<unsigned long long>(Status.st_size) > XAuthorityLimit)
-        TooLarge(DisplayName, Path);
+    if (fstat(Fd.Get(), &Status) == 0 && S_ISREG(Status.st_mode)) {
+        if (static_cast<unsigned long long>(Status.st_size) > XAuthorityLimit)
+            TooLarge(DisplayName, Path);
+        if (Status.st_size > 0)
+            Want = static_cast<std::size_t>(Status.st_size) + 1;
+    }
     std::string File;
     for (;;) {
-        char Buffer[16384];
+        const std::size_t Had = File.size();
+        File.resize(Had + Want);
         std::size_t Got = 0;
-        const std::optional<int> Error = Deadline.ReadWithin(Fd.Get(), Buffer, sizeof Buffer, Got);
+        const std::optional<int> Error = Deadline.ReadWithin(Fd.Get(), File.data() + Had, Want, Got);
+        File.resize(Had + Got);
         if (!Error)
             Unreadable(DisplayName, Path, u" was not read " + XBoundText());
         if (*Error != 0)
             return {};
         if (Got == 0)
             return File;
-        File.append(Buffer, Got);
         if (File.size() > XAuthorityLimit)
             TooLarge(DisplayName, Path);
         if (Deadline.Passed())

@@ -198,7 +198,7 @@ TX11Keyboard::TLockKey TX11Keyboard::KeyOf(TKeyType Key) const
     throw EKeyboardError(Keymap + u" ties " + Name + u" to no modifier");
 }
 
-template <class T> T TX11Keyboard::Take(const TXReply<T>& Reply, const char* Request) const
+template <class T> T TX11Keyboard::Take(TXReply<T> Reply, const char* Request) const
 {
     if (Reply.Failure == TXFailure::xfNoLibrary) {
         throw EKeyboardError(u"Cannot load what " + AsciiToText(Request) + u" needs on the X display " +
@@ -206,7 +206,8 @@ template <class T> T TX11Keyboard::Take(const TXReply<T>& Reply, const char* Req
     }
     if (Reply.Failure != TXFailure::xfNone)
         throw XRequestError(FDisplayName, Request, Reply);
-    return Reply.Value;
+    // Moved out: the keyboard map is some 7 KB on a usual keymap.
+    return std::move(Reply.Value);
 }
 
 /// The locked modifiers from XKB, from its read already on its way where

@@ -124,7 +124,7 @@ private:
     unsigned ReadState();
     unsigned LockedOf(TKeyType Key, unsigned& Mask);
     void Strike(const TLockKey& Lock, TKeyType Key, bool bOn);
-    template <class T> T Take(const TXReply<T>& Reply, const char* Request) const;
+    template <class T> T Take(TXReply<T> Reply, const char* Request) const;
 
     std::unique_ptr<TXConnection> FConnection;
     std::string FDisplayName;

@@ -29,14 +29,18 @@ TXBytes TXBytes::OfSetup(const void* Setup)
     return TXBytes({static_cast<const std::uint8_t*>(Setup), 8 + LengthField(Setup, 6, sizeof(std::uint16_t))});
 }
 
-std::optional<std::span<const std::uint8_t>> TXBytes::Take(std::size_t Offset, std::uint64_t Count, std::size_t Width,
-                                                           std::string_view Claim)
+std::optional<std::span<const std::uint8_t>> TXBytes::Holding(std::size_t Offset, std::uint64_t Count,
+                                                              std::size_t Width) const
 {
     const std::size_t Left = Offset <= FBytes.size() ? FBytes.size() - Offset : 0;
     // Divided rather than multiplied, so that no count can overflow the check.
     if (Offset <= FBytes.size() && (Width == 0 || Count <= Left / Width))
         return FBytes.subspan(Offset, static_cast<std::size_t>(Count * Width));
-    if (FFault.empty())
-        FFault = std::string(Claim) + " in " + std::to_string(Left) + " bytes";
     return std::nullopt;
+}
+
+void TXBytes::Fail(std::size_t Offset, std::string_view Claim)
+{
+    const std::size_t Left = Offset <= FBytes.size() ? FBytes.size() - Offset : 0;
+    FFault = std::string(Claim) + " in " + std::to_string(Left) + " bytes";
 }

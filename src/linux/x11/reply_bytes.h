@@ -27,14 +27,22 @@ public:
     static TXBytes OfSetup(const void* Setup);
 
     /// Count items of Width bytes each from Offset on, where the message
-    /// holds them all; otherwise empty, and Fault says that Claim (what the
-    /// items are, as the error line tells it: "8 × 255 keycodes") does not
-    /// fit in the bytes from Offset on.
+    /// holds them all; otherwise empty, and Fault says that what Claim()
+    /// words (what the items are, as the error line tells it: "8 × 255
+    /// keycodes") does not fit in the bytes from Offset on. Claim is called
+    /// only then: a message that holds what it claims costs no words.
+    template <class TClaim>
     std::optional<std::span<const std::uint8_t>> Take(std::size_t Offset, std::uint64_t Count, std::size_t Width,
-                                                      std::string_view Claim);
+                                                      TClaim Claim)
+    {
+        std::optional<std::span<const std::uint8_t>> Bytes = Holding(Offset, Count, Width);
+        if (!Bytes && FFault.empty())
+            Fail(Offset, Claim());
+        return Bytes;
+    }
 
     /// A T copied from Offset, where the message holds sizeof(T) bytes there.
-    template <class T> std::optional<T> Read(std::size_t Offset, std::string_view Claim)
+    template <class T, class TClaim> std::optional<T> Read(std::size_t Offset, TClaim Claim)
     {
         const std::optional<std::span<const std::uint8_t>> Bytes = Take(Offset, 1, sizeof(T), Claim);
         if (!Bytes)
@@ -49,6 +57,10 @@ public:
     const std::string& Fault() const { return FFault; }
 
 private:
+    std::optional<std::span<const std::uint8_t>> Holding(std::size_t Offset, std::uint64_t Count,
+                                                         std::size_t Width) const;
+    void Fail(std::size_t Offset, std::string_view Claim);
+
     std::span<const std::uint8_t> FBytes;
     std::string FFault;
 };

@@ -28,7 +28,7 @@ template <class T> TXReply<T> Answer(const TXBytes& Reply, T Value)
 template <class TRaw> std::optional<TRaw> Head(TXBytes& Reply)
 {
     constexpr std::size_t Size = std::max<std::size_t>(32, sizeof(TRaw));
-    const auto Bytes = Reply.Take(0, 1, Size, "a reply of " + std::to_string(Size) + " bytes");
+    const auto Bytes = Reply.Take(0, 1, Size, [] { return "a reply of " + std::to_string(Size) + " bytes"; });
     if (!Bytes)
         return std::nullopt;
     TRaw Raw{};
@@ -72,7 +72,9 @@ TXReply<TKeyboardMapping> ReadKeyboardMapping(TXBytes Reply, unsigned MinKeycode
     Map.MinKeycode = MinKeycode;
     if (const auto Raw = Head<xcb_get_keyboard_mapping_reply_t>(Reply)) {
         Map.KeysymsPerKeycode = Raw->keysyms_per_keycode;
-        const std::string Claim = std::to_string(Count) + " × " + std::to_string(Map.KeysymsPerKeycode) + " keysyms";
+        const auto Claim = [&] {
+            return std::to_string(Count) + " × " + std::to_string(Map.KeysymsPerKeycode) + " keysyms";
+        };
         if (const auto Keysyms =
                 Reply.Take(sizeof *Raw, std::uint64_t{Count} * Map.KeysymsPerKeycode, sizeof(xcb_keysym_t), Claim)) {
             Map.Keysyms.resize(Keysyms->size() / sizeof(xcb_keysym_t));
@@ -89,7 +91,7 @@ TXReply<TModifierMapping> ReadModifierMapping(TXBytes Reply)
     TModifierMapping Map;
     if (const auto Raw = Head<xcb_get_modifier_mapping_reply_t>(Reply)) {
         Map.KeycodesPerModifier = Raw->keycodes_per_modifier;
-        const std::string Claim = "8 × " + std::to_string(Map.KeycodesPerModifier) + " keycodes";
+        const auto Claim = [&] { return "8 × " + std::to_string(Map.KeycodesPerModifier) + " keycodes"; };
         if (const auto Keycodes =
                 Reply.Take(sizeof *Raw, std::uint64_t{8} * Map.KeycodesPerModifier, sizeof(xcb_keycode_t), Claim))
             Map.Keycodes.assign(Keycodes->begin(), Keycodes->end());
@@ -145,7 +147,8 @@ TXReply<TXkbVirtualModNames> ReadXkbGetNames(TXBytes Reply)
         if ((Raw->which & Before) != 0 || (Raw->which & XCB_XKB_NAME_DETAIL_VIRTUAL_MOD_NAMES) == 0)
             return Unasked<TXkbVirtualModNames>("names of other parts than the virtual modifiers'");
         const std::size_t Count = std::bitset<16>(Raw->virtualMods).count();
-        if (const auto Atoms = Reply.Take(sizeof *Raw, Count, 4, std::to_string(Count) + " virtual modifier names")) {
+        if (const auto Atoms =
+                Reply.Take(sizeof *Raw, Count, 4, [&] { return std::to_string(Count) + " virtual modifier names"; })) {
             ForEachPresent(Raw->virtualMods, [&](std::size_t Index, std::size_t Place) {
                 std::memcpy(&Names.at(Index), Atoms->data() + Place * 4, 4);
             });
@@ -165,7 +168,8 @@ TXReply<TXkbVirtualMods> ReadXkbGetMap(TXBytes Reply)
         if ((Raw->present & Before) != 0 || (Raw->present & XCB_XKB_MAP_PART_VIRTUAL_MODS) == 0)
             return Unasked<TXkbVirtualMods>("a map of other parts than the virtual modifiers");
         const std::size_t Count = std::bitset<16>(Raw->virtualMods).count();
-        if (const auto Real = Reply.Take(sizeof *Raw, Count, 1, std::to_string(Count) + " virtual modifiers")) {
+        if (const auto Real =
+                Reply.Take(sizeof *Raw, Count, 1, [&] { return std::to_string(Count) + " virtual modifiers"; })) {
             ForEachPresent(Raw->virtualMods,
                            [&](std::size_t Index, std::size_t Place) { Mods.at(Index) = (*Real)[Place]; });
         }

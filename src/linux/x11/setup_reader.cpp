@@ -20,20 +20,22 @@ struct TScreen {
 /// then each depth with its visuals.
 std::optional<TScreen> ReadScreen(TXBytes& Setup, std::size_t Offset, std::size_t Index, std::size_t Count)
 {
-    const std::string Name = "screen " + std::to_string(Index);
-    const auto Screen = Setup.Read<xcb_screen_t>(Offset, Name + " of " + std::to_string(Count));
+    const auto Name = [Index] { return "screen " + std::to_string(Index); };
+    const auto Screen = Setup.Read<xcb_screen_t>(Offset, [&] { return Name() + " of " + std::to_string(Count); });
     if (!Screen)
         return std::nullopt;
     std::size_t At = Offset + sizeof *Screen;
     for (unsigned Depth = 0; Depth < Screen->allowed_depths_len; ++Depth) {
-        const std::string Claim =
-            Name + "'s depth " + std::to_string(Depth) + " of " + std::to_string(Screen->allowed_depths_len);
+        const auto Claim = [&] {
+            return Name() + "'s depth " + std::to_string(Depth) + " of " + std::to_string(Screen->allowed_depths_len);
+        };
         const auto Head = Setup.Read<xcb_depth_t>(At, Claim);
         if (!Head)
             return std::nullopt;
         At += sizeof *Head;
-        const auto Visuals = Setup.Take(At, Head->visuals_len, sizeof(xcb_visualtype_t),
-                                        Claim + " with " + std::to_string(Head->visuals_len) + " visuals");
+        const auto Visuals = Setup.Take(At, Head->visuals_len, sizeof(xcb_visualtype_t), [&] {
+            return Claim() + " with " + std::to_string(Head->visuals_len) + " visuals";
+        });
         if (!Visuals)
             return std::nullopt;
         At += Visuals->size();
@@ -63,18 +65,20 @@ TXReply<TXSetup> Checked(const TXBytes& Setup, TXSetup Read)
 TXReply<TXSetup> ReadXSetup(TXBytes Setup)
 {
     TXSetup Read;
-    const auto Head = Setup.Read<xcb_setup_t>(0, "a setup of " + std::to_string(sizeof(xcb_setup_t)) + " bytes");
+    const auto Head =
+        Setup.Read<xcb_setup_t>(0, [] { return "a setup of " + std::to_string(sizeof(xcb_setup_t)) + " bytes"; });
     if (!Head)
         return Checked(Setup, Read);
     Read.MinKeycode = Head->min_keycode;
     Read.MaxKeycode = Head->max_keycode;
     // The vendor's name, then the pixmap formats, then the screens.
     std::size_t At = sizeof *Head;
-    if (!Setup.Take(At, Padded(Head->vendor_len), 1, "a vendor of " + std::to_string(Head->vendor_len) + " bytes"))
+    if (!Setup.Take(At, Padded(Head->vendor_len), 1,
+                    [&] { return "a vendor of " + std::to_string(Head->vendor_len) + " bytes"; }))
         return Checked(Setup, Read);
     At += Padded(Head->vendor_len);
     const auto Formats = Setup.Take(At, Head->pixmap_formats_len, sizeof(xcb_format_t),
-                                    std::to_string(Head->pixmap_formats_len) + " pixmap formats");
+                                    [&] { return std::to_string(Head->pixmap_formats_len) + " pixmap formats"; });
     if (!Formats)
         return Checked(Setup, Read);
     At += Formats->size();

@@ -8,7 +8,10 @@
 
 namespace {
 
+// Every symbol is looked up through libxcb-xkb's handle, whose search runs
+// through the libraries it brings with it: libxcb, and libXau under that.
 constexpr TLibrarySymbol XcbSymbols[] = {
+    // libxcb
     {"xcb_parse_display", offsetof(TXcbLibrary, ParseDisplay)},
     {"xcb_connect_to_fd", offsetof(TXcbLibrary, ConnectToFd)},
     {"xcb_connection_has_error", offsetof(TXcbLibrary, ConnectionHasError)},
@@ -29,8 +32,7 @@ constexpr TLibrarySymbol XcbSymbols[] = {
     {"xcb_get_modifier_mapping_reply", offsetof(TXcbLibrary, GetModifierMappingReply)},
     {"xcb_intern_atom", offsetof(TXcbLibrary, InternAtom)},
     {"xcb_intern_atom_reply", offsetof(TXcbLibrary, InternAtomReply)},
-};
-constexpr TLibrarySymbol XkbSymbols[] = {
+    // libxcb-xkb
     {"xcb_xkb_id", offsetof(TXcbLibrary, XkbId)},
     {"xcb_xkb_use_extension", offsetof(TXcbLibrary, XkbUseExtension)},
     {"xcb_xkb_use_extension_reply", offsetof(TXcbLibrary, XkbUseExtensionReply)},
@@ -41,8 +43,7 @@ constexpr TLibrarySymbol XkbSymbols[] = {
     {"xcb_xkb_get_names_reply", offsetof(TXcbLibrary, XkbGetNamesReply)},
     {"xcb_xkb_get_map", offsetof(TXcbLibrary, XkbGetMap)},
     {"xcb_xkb_get_map_reply", offsetof(TXcbLibrary, XkbGetMapReply)},
-};
-constexpr TLibrarySymbol XauSymbols[] = {
+    // libXau
     {"XauFileName", offsetof(TXcbLibrary, AuthFileName)},
     {"XauReadAuth", offsetof(TXcbLibrary, ReadAuth)},
     {"XauDisposeAuth", offsetof(TXcbLibrary, DisposeAuth)},
@@ -53,27 +54,25 @@ constexpr TLibrarySymbol XTestSymbols[] = {
 };
 
 static_assert(std::is_standard_layout_v<TXcbLibrary> && std::is_standard_layout_v<TXTestLibrary>);
-static_assert(KeepsEveryField<sizeof(TXcbLibrary)>(XcbSymbols, XkbSymbols, XauSymbols));
+static_assert(KeepsEveryField<sizeof(TXcbLibrary)>(XcbSymbols));
 static_assert(KeepsEveryField<sizeof(TXTestLibrary)>(XTestSymbols));
 
 }  // namespace
 
-bool LoadXcbLibrary(const TXcbLibraryFiles& Files, TXcbLibrary& Library, TLibraryFailure& Failure)
+bool LoadXcbLibrary(const char* File, TXcbLibrary& Library, TLibraryFailure& Failure)
 {
-    // libxcb-xkb first: the loader brings libxcb and libXau with it, in its
-    // one look-up of the library cache (each dlopen of a library not yet
-    // loaded maps the cache again), and finds them loaded after it. A missing
-    // library is then named by dlerror's reason.
-    return LoadLibrarySymbols(Files.XcbXkb, XkbSymbols, &Library, Failure) &&
-           LoadLibrarySymbols(Files.Xcb, XcbSymbols, &Library, Failure) &&
-           LoadLibrarySymbols(Files.Xau, XauSymbols, &Library, Failure);
+    // One dlopen: the loader brings libxcb and libXau with libxcb-xkb, and a
+    // missing one is named by dlerror's reason. A dlopen more for each of
+    // them, loaded already, cost some 18,000 instructions a run (3% of a
+    // whole X run's) for nothing.
+    return LoadLibrarySymbols(File, XcbSymbols, &Library, Failure);
 }
 
 const TXcbLibrary& Xcb()
 {
     static const TLoadedLibrary<TXcbLibrary> Loaded = [] {
         TLoadedLibrary<TXcbLibrary> Result;
-        Result.bLoaded = LoadXcbLibrary({}, Result.Library, Result.Failure);
+        Result.bLoaded = LoadXcbLibrary(XcbLibraryFile, Result.Library, Result.Failure);
         return Result;
     }();
     if (!Loaded.bLoaded) {

@@ -63,18 +63,15 @@ struct TXTestLibrary {
     decltype(&xcb_test_fake_input_checked) FakeInputChecked = nullptr;
 };
 
-/// The files the libraries are loaded from, by the names their packages
-/// give them.
-struct TXcbLibraryFiles {
-    const char* Xau = "libXau.so.6";
-    const char* Xcb = "libxcb.so.1";
-    const char* XcbXkb = "libxcb-xkb.so.1";
-};
+/// The file the libraries are loaded through, by the name its package gives
+/// it: libxcb-xkb, which needs libxcb, which needs libXau.
+constexpr const char* XcbLibraryFile = "libxcb-xkb.so.1";
 
-/// Loads the libraries Files names into Library, each RTLD_LAZY | RTLD_LOCAL;
-/// false where one cannot be loaded or lacks a symbol, Failure then saying
-/// which and why. What was loaded stays loaded until the process ends.
-bool LoadXcbLibrary(const TXcbLibraryFiles& Files, TXcbLibrary& Library, TLibraryFailure& Failure);
+/// Loads File RTLD_LAZY | RTLD_LOCAL with the libraries it needs, and fills
+/// Library from it and them; false where one cannot be loaded or a symbol is
+/// in none of them, Failure then saying which and why. What was loaded stays
+/// loaded until the process ends.
+bool LoadXcbLibrary(const char* File, TXcbLibrary& Library, TLibraryFailure& Failure);
 
 /// libxcb, libxcb-xkb and libXau, loaded on the first call; raises
 /// EKeyboardError naming the library that cannot be loaded and why, at that

@@ -1,6 +1,7 @@
-// Loading the X libraries: every table filled from the libraries as installed,
-// and a library that is not there, or is there without the symbols the
-// program takes from it, refused with the file's name and dlerror's reason.
+// Loading the X libraries: the table filled from the libraries as installed,
+// through libxcb-xkb's file and the libraries it needs, and a file that is not
+// there, or is there without the symbols the program takes from the three,
+// refused with the file's name and dlerror's reason.
 #include "x11/xcb_library.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,9 @@ namespace {
 
 struct TLoadCase {
     const char* Name;
-    TXcbLibraryFiles Files;
+    const char* File;  // loaded in libxcb-xkb's place
     bool bLoaded;
-    std::string File;  // the library refused, where not loaded
+    std::string Refused;  // the file refused, where not loaded
     std::string Reason;  // a part of dlerror's words for it
 };
 
@@ -30,12 +31,13 @@ TEST_P(LoadXcbLibraryTest, LoadsEveryLibraryOrSaysWhichNotAndWhy)
     const TLoadCase& Case = GetParam();
     TXcbLibrary Library;
     TLibraryFailure Failure;
-    ASSERT_EQ(LoadXcbLibrary(Case.Files, Library, Failure), Case.bLoaded) << Failure.File << ": " << Failure.Reason;
-    EXPECT_EQ(Failure.File, Case.File);
+    ASSERT_EQ(LoadXcbLibrary(Case.File, Library, Failure), Case.bLoaded) << Failure.File << ": " << Failure.Reason;
+    EXPECT_EQ(Failure.File, Case.Refused);
     EXPECT_NE(Failure.Reason.find(Case.Reason), std::string::npos) << Failure.Reason;
     if (!Case.bLoaded)
         return;
-    // The table reaches the library: libxcb's own parser reads a name.
+    // The table reaches each library: libxcb's own parser reads a name,
+    // libXau's names the authority file where XAUTHORITY does.
     char* Host = nullptr;
     int Display = 0;
     int Screen = 0;
@@ -47,41 +49,30 @@ TEST_P(LoadXcbLibraryTest, LoadsEveryLibraryOrSaysWhichNotAndWhy)
     std::free(Host);
     // libxcb-xkb's id is the extension's own data (its name is in xcbext.h).
     EXPECT_STREQ(Library.XkbId->name, "XKEYBOARD");
+    const char* const Before = std::getenv("XAUTHORITY");
+    const std::string Kept = Before != nullptr ? Before : "";
+    ASSERT_EQ(setenv("XAUTHORITY", "/brimsel-test/authority", 1), 0);
+    const char* const Named = Library.AuthFileName();
+    EXPECT_STREQ(Named, "/brimsel-test/authority");
+    if (Before != nullptr)
+        setenv("XAUTHORITY", Kept.c_str(), 1);
+    else
+        unsetenv("XAUTHORITY");
 }
 
 const char* const Absent = "libbrimsel-absent.so.1";
-constexpr TXcbLibraryFiles Installed;
+// The other two libraries, each loaded in libxcb-xkb's place with what it
+// needs: libxcb brings libXau, libXau neither of the others.
+const char* const Xcb = "libxcb.so.1";
+const char* const Xau = "libXau.so.6";
 
-TXcbLibraryFiles WithXau(const char* File)
-{
-    TXcbLibraryFiles Files;
-    Files.Xau = File;
-    return Files;
-}
-TXcbLibraryFiles WithXcb(const char* File)
-{
-    TXcbLibraryFiles Files;
-    Files.Xcb = File;
-    return Files;
-}
-TXcbLibraryFiles WithXcbXkb(const char* File)
-{
-    TXcbLibraryFiles Files;
-    Files.XcbXkb = File;
-    return Files;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, LoadXcbLibraryTest,
-    testing::Values(TLoadCase{"Installed", Installed, true, "", ""},
-                    TLoadCase{"NoXau", WithXau(Absent), false, Absent, "cannot open shared object file"},
-                    TLoadCase{"NoXcb", WithXcb(Absent), false, Absent, "cannot open shared object file"},
-                    TLoadCase{"NoXcbXkb", WithXcbXkb(Absent), false, Absent, "cannot open shared object file"},
-                    // Another of the libraries in a library's place: loaded, but without its symbols.
-                    TLoadCase{"XcbWithoutItsFunctions", WithXcb(Installed.Xau), false, Installed.Xau,
-                              "undefined symbol: xcb_parse_display"},
-                    TLoadCase{"XcbXkbWithoutItsId", WithXcbXkb(Installed.Xau), false, Installed.Xau,
-                              "undefined symbol: xcb_xkb_id"}),
-    testing::PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P(Files, LoadXcbLibraryTest,
+                         testing::Values(TLoadCase{"Installed", XcbLibraryFile, true, "", ""},
+                                         TLoadCase{"NoXcbXkb", Absent, false, Absent, "cannot open shared object file"},
+                                         // Loaded, but without libxcb-xkb's symbols, or without libxcb's either.
+                                         TLoadCase{"XcbWithoutXkb", Xcb, false, Xcb, "undefined symbol: xcb_xkb_id"},
+                                         TLoadCase{"XauWithoutXcb", Xau, false, Xau,
+                                                   "undefined symbol: xcb_parse_display"}),
+                         testing::PrintToStringParamName());
 
 }  // namespace
