@@ -16,7 +16,10 @@ void TWaylandKeyboard::LearnStateStrikingIfNeeded(TKeyType Key)
     if (FKnown)
         return;
     FWritesItsState = WritesItsState(FConnection->Globals());
-    if (std::uint8_t Lit = 0; FInput.OtherKeyboardsLights(Lit) > 0)
+    // A stroke can lose the other locks only where the compositor may give
+    // this keyboard's to the seat; opening every other keyboard costs each
+    // run tens of milliseconds where the kernel is slow to open them.
+    if (std::uint8_t Lit = 0; !FWritesItsState && FInput.OtherKeyboardsLights(Lit) > 0)
         FLitElsewhere = Lit;
     FDevice.Make();
     FDevice.SetLightsOn();

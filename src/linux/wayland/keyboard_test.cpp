@@ -379,9 +379,11 @@ constexpr std::uint8_t Scroll = 1U << LED_SCROLLL;
 
 // The globals, asked for before anything else.
 const std::vector<std::string> Before = {"Registry(2)", "Sync(3)"};
-// The other keyboards' lights are read before the device is made, which sets them to the console's.
-const std::vector<std::string> Make = {"OtherKeyboardsLights", "Open", "WatchOpens", "Create(3,Brimsel)",
-                                       "Write(3: LED0=1 LED1=1 LED2=1 SYN)"};
+const std::vector<std::string> Make = {"Open", "WatchOpens", "Create(3,Brimsel)", "Write(3: LED0=1 LED1=1 LED2=1 SYN)"};
+// Where the compositor may write every light off to a new keyboard (wlroots, or one not known to report its
+// state), the other keyboards' lights are read first, for the locks a stroke there could lose; the device,
+// once made, sets them to the console's.
+const std::vector<std::string> ReadOthers = {"OtherKeyboardsLights"};
 const std::vector<std::string> Gone = {"Destroy(3)", "Close(9)"};
 const std::vector<std::string> GoneWatched = {"Destroy(3)", "Unwatch(5)", "Close(9)"};
 // The device written to: no more watching, and a round trip after.
@@ -449,44 +451,44 @@ const TCase Cases[] = {
     {"LookedAtThenWritten", [](TFakeSession& S) { S.LookedAt = 100; S.Compositor = Num; }, ktNumLock, true,
      Join({Before, Make, Taken, Gone}), Num, u""},
     {"LookedAtThenHeldSilent", [](TFakeSession& S) { Kde(S); S.LookedAt = 100; }, ktNumLock, true,
-     Join({Before, Make, Silent, {Strike(KEY_NUMLOCK), Sync(4)}, Gone}), Num, u""},
+     Join({Before, ReadOthers, Make, Silent, {Strike(KEY_NUMLOCK), Sync(4)}, Gone}), Num, u""},
     {"LookedAtNeverTaken", [](TFakeSession& S) { S.LookedAt = 100; S.TakenAfter = Never; }, ktNumLock, true,
      Join({Before, Make, GoneWatched}), 0, NotTaken},
     // A compositor not known to report its state: every light off is made sure of with a stroke.
     {"UnknownOnFromEveryLightOff", [](TFakeSession& S) { S.Globals = {"wl_compositor"}; }, ktNumLock, true,
-     Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone}), Num, u""},
+     Join({Before, ReadOthers, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone}), Num, u""},
     {"UnknownOffWhenEveryLightOff", [](TFakeSession& S) { S.Globals = {"wl_compositor"}; }, ktNumLock, false,
-     Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5), Strike(KEY_NUMLOCK), Sync(6)}, Gone}), 0, u""},
+     Join({Before, ReadOthers, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5), Strike(KEY_NUMLOCK), Sync(6)}, Gone}), 0, u""},
     {"KdeProtocolsAloneAreNotKWin", [](TFakeSession& S) {
          S.Globals = {"wl_compositor", "org_kde_kwin_server_decoration_manager", "org_kde_kwin_idle"}; },
-     ktNumLock, false, Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5), Strike(KEY_NUMLOCK), Sync(6)}, Gone}),
+     ktNumLock, false, Join({Before, ReadOthers, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5), Strike(KEY_NUMLOCK), Sync(6)}, Gone}),
      0, u""},
     {"MuttersGlobalBesideWlrootsOwn", [](TFakeSession& S) {
          S.Globals = {"gtk_shell1", "zwlr_screencopy_manager_v1"}; },
-     ktNumLock, false, Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5), Strike(KEY_NUMLOCK), Sync(6)}, Gone}),
+     ktNumLock, false, Join({Before, ReadOthers, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5), Strike(KEY_NUMLOCK), Sync(6)}, Gone}),
      0, u""},
     {"UnknownOffWhenOffAnotherLightOn", [](TFakeSession& S) { S.Globals = {}; S.Compositor = Caps; }, ktNumLock,
-     false, Join({Before, Make, Taken, Gone}), Caps, u""},
+     false, Join({Before, ReadOthers, Make, Taken, Gone}), Caps, u""},
     // The console's lights reach the device while it is made; they are not the compositor's.
     {"ConsoleLightIsNotTheCompositors", [](TFakeSession& S) { S.Console = Num | Caps; S.Compositor = Caps; },
      ktNumLock, true, Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone}), Caps | Num, u""},
     // A compositor that writes only changes says nothing while every light is off; once the device is
     // held open, a stroke makes it speak.
     {"KdeOnFromEveryLightOff", [](TFakeSession& S) { Kde(S); }, ktNumLock, true,
-     Join({Before, Make, Silent, {Strike(KEY_NUMLOCK), Sync(4)}, Gone}), Num, u""},
+     Join({Before, ReadOthers, Make, Silent, {Strike(KEY_NUMLOCK), Sync(4)}, Gone}), Num, u""},
     {"KdeOffWhenEveryLightOff", [](TFakeSession& S) { Kde(S); }, ktNumLock, false,
-     Join({Before, Make, Silent, {Strike(KEY_NUMLOCK), Sync(4), Strike(KEY_NUMLOCK), Sync(5)}, Gone}), 0, u""},
+     Join({Before, ReadOthers, Make, Silent, {Strike(KEY_NUMLOCK), Sync(4), Strike(KEY_NUMLOCK), Sync(5)}, Gone}), 0, u""},
     {"KdeOnWhenOn", [](TFakeSession& S) { Kde(S); S.Compositor = Num; }, ktNumLock, true,
-     Join({Before, Make, Taken, Gone}), Num, u""},
+     Join({Before, ReadOthers, Make, Taken, Gone}), Num, u""},
     {"KdeOffWhenOffAnotherLightOn", [](TFakeSession& S) { Kde(S); S.Compositor = Caps; }, ktNumLock, false,
-     Join({Before, Make, Taken, Gone}), Caps, u""},
+     Join({Before, ReadOthers, Make, Taken, Gone}), Caps, u""},
     {"KdeOffFromOn", [](TFakeSession& S) { Kde(S); S.Compositor = Num; }, ktNumLock, false,
-     Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone}), 0, u""},
+     Join({Before, ReadOthers, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone}), 0, u""},
     {"KdeSilentStrokeUnanswered", [](TFakeSession& S) { Kde(S); S.StrikesSwitch = false; },
-     ktNumLock, true, Join({Before, Make, Silent, {Strike(KEY_NUMLOCK)}, Gone}), 0, StrokeUnanswered},
+     ktNumLock, true, Join({Before, ReadOthers, Make, Silent, {Strike(KEY_NUMLOCK)}, Gone}), 0, StrokeUnanswered},
     // Without the watch, silence cannot be told from a compositor that has not taken the device.
     {"KdeUnwatched", [](TFakeSession& S) { Kde(S); S.WatchError = ENOENT; }, ktNumLock, true,
-     Join({Before, Make, Gone}), 0, NotTaken},
+     Join({Before, ReadOthers, Make, Gone}), 0, NotTaken},
     // Every light on already: the compositor's write changes nothing the device could report.
     {"EveryLightOnAlready", [](TFakeSession& S) { S.Compositor = Num | Caps | Scroll; }, ktNumLock, false,
      Join({Before, Make, Silent, {Strike(KEY_NUMLOCK), Sync(4)}, Gone}), Caps | Scroll, u""},
@@ -494,14 +496,14 @@ const TCase Cases[] = {
      ktNumLock, false, Join({Before, Make, Gone}), Num | Caps | Scroll, NotTaken},
     // A compositor of fresh keyboards reports every light off whatever its state.
     {"WlrootsOnWhenOn", [](TFakeSession& S) { Wlroots(S); S.Compositor = Num; },
-     ktNumLock, true, Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone}), Num, u""},
+     ktNumLock, true, Join({Before, ReadOthers, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone}), Num, u""},
     {"WlrootsOffFromOn", [](TFakeSession& S) { Wlroots(S); S.Compositor = Num; }, ktNumLock, false,
-     Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5), Strike(KEY_NUMLOCK), Sync(6)}, Gone}), 0, u""},
+     Join({Before, ReadOthers, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5), Strike(KEY_NUMLOCK), Sync(6)}, Gone}), 0, u""},
     // The round trip after the first write waits for the rest of that work: here the state the
     // compositor configures for a new keyboard, after its first write of every light off.
     {"ConfiguredAfterTheFirstWrite", [](TFakeSession& S) {
          Wlroots(S); S.ConfiguredAfter = 300; S.Configured = Num; },
-     ktNumLock, true, Join({Before, Make, Taken, Gone}), Num, u""},
+     ktNumLock, true, Join({Before, ReadOthers, Make, Taken, Gone}), Num, u""},
     // ... and after the answer to a stroke, for its end: here the answer is taken back.
     {"AnswerTakenBackInTheSameWork", [](TFakeSession& S) {
          S.Compositor = Caps; S.AnswerEndsAfter = 50; S.AnswerEnds = Caps; },
@@ -519,24 +521,24 @@ const TCase Cases[] = {
     // keyboards can be read (root's), each lock lit on them is struck on again here; where they cannot, it is lost.
     {"WlrootsOnKeepsCapsLockAsRoot", [](TFakeSession& S) {
          Wlroots(S); S.Compositor = S.User = Caps; S.OthersReadable = 1; },
-     ktNumLock, true, Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5), Strike(KEY_CAPSLOCK), Sync(6)}, Gone}),
+     ktNumLock, true, Join({Before, ReadOthers, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5), Strike(KEY_CAPSLOCK), Sync(6)}, Gone}),
      Num | Caps, u""},
     {"WlrootsOffKeepsCapsAndScrollLockAsRoot", [](TFakeSession& S) {
          Wlroots(S); S.Compositor = S.User = Num | Caps | Scroll; S.OthersReadable = 1; },
-     ktNumLock, false, Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5), Strike(KEY_CAPSLOCK), Sync(6),
+     ktNumLock, false, Join({Before, ReadOthers, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5), Strike(KEY_CAPSLOCK), Sync(6),
                                                    Strike(KEY_SCROLLLOCK), Sync(7), Strike(KEY_NUMLOCK), Sync(8)}, Gone}),
      Caps | Scroll, u""},
     {"WlrootsOnWhenOffKeepsNothingUnlit", [](TFakeSession& S) { Wlroots(S); S.OthersReadable = 2; },
-     ktNumLock, true, Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone}), Num, u""},
+     ktNumLock, true, Join({Before, ReadOthers, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone}), Num, u""},
     {"WlrootsLosesCapsLockAsUser", [](TFakeSession& S) { Wlroots(S); S.Compositor = S.User = Caps; },
-     ktNumLock, true, Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone}), Num, u""},
+     ktNumLock, true, Join({Before, ReadOthers, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone}), Num, u""},
     // Compositors of one state for the seat keep the other locks themselves: nothing more is struck.
     {"ReportingKeepsCapsLockItself", [](TFakeSession& S) { S.Compositor = S.User = Caps; S.OthersReadable = 1; },
      ktNumLock, true, Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone}), Num | Caps, u""},
     {"KdeKeepsCapsLockItself", [](TFakeSession& S) { Kde(S); S.Compositor = S.User = Caps; S.OthersReadable = 1; },
-     ktNumLock, true, Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone}), Num | Caps, u""},
+     ktNumLock, true, Join({Before, ReadOthers, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone}), Num | Caps, u""},
     {"WlrootsStrokeUnanswered", [](TFakeSession& S) { Wlroots(S); S.StrikesSwitch = false; }, ktNumLock, false,
-     Join({Before, Make, Taken, {Strike(KEY_NUMLOCK)}, Gone}), 0, StrokeUnanswered},
+     Join({Before, ReadOthers, Make, Taken, {Strike(KEY_NUMLOCK)}, Gone}), 0, StrokeUnanswered},
     {"StrokeWithoutEffect", [](TFakeSession& S) { S.Compositor = Caps; S.StrikesSwitch = false; }, ktNumLock, true,
      Join({Before, Make, Taken, {Strike(KEY_NUMLOCK)}, Gone}), Caps, u"Num Lock is still off after switching it on"},
     {"CapsLock", [](TFakeSession& S) { S.Compositor = Num; }, ktCapsLock, true,
@@ -597,7 +599,7 @@ TEST(WaylandKeyboard, PutAloneStrikesOnlyWhereTheStateDiffers)
     };
     const TPutCase PutCases[] = {
         {"Differs", [](TFakeSession&) {}, Join({Before, Make, Taken, {Strike(KEY_NUMLOCK), Sync(5)}, Gone})},
-        {"MadeSoByTheLearning", Kde, Join({Before, Make, Silent, {Strike(KEY_NUMLOCK), Sync(4)}, Gone})},
+        {"MadeSoByTheLearning", Kde, Join({Before, ReadOthers, Make, Silent, {Strike(KEY_NUMLOCK), Sync(4)}, Gone})},
     };
     for (const TPutCase& Case : PutCases) {
         SCOPED_TRACE(Case.Name);
@@ -699,16 +701,16 @@ struct TFailureCase {
 
 // clang-format off
 const TFailureCase FailureCases[] = {
-    {"NoUinput", ENOENT, 0, {"Registry(2)", "Sync(3)", "OtherKeyboardsLights", "Open", "Close(9)"},
+    {"NoUinput", ENOENT, 0, {"Registry(2)", "Sync(3)", "Open", "Close(9)"},
      u"No /dev/uinput, through which Brimsel switches the lock keys of a Wayland session: the kernel's uinput module "
      u"is not loaded (modprobe uinput)"},
-    {"UinputNotWritable", EACCES, 0, {"Registry(2)", "Sync(3)", "OtherKeyboardsLights", "Open", "Close(9)"},
+    {"UinputNotWritable", EACCES, 0, {"Registry(2)", "Sync(3)", "Open", "Close(9)"},
      u"Cannot open /dev/uinput, through which Brimsel switches the lock keys of a Wayland session: Permission denied "
      u"(root may; a udev rule tagging it uaccess grants it to the user at the seat, see man Brimsel)"},
-    {"TooManyFiles", EMFILE, 0, {"Registry(2)", "Sync(3)", "OtherKeyboardsLights", "Open", "Close(9)"},
+    {"TooManyFiles", EMFILE, 0, {"Registry(2)", "Sync(3)", "Open", "Close(9)"},
      u"Cannot open /dev/uinput, through which Brimsel switches the lock keys of a Wayland session: Too many open "
      u"files"},
-    {"DeviceRefused", 0, EINVAL, {"Registry(2)", "Sync(3)", "OtherKeyboardsLights", "Open", "WatchOpens", "Create(3,Brimsel)", "Destroy(3)", "Unwatch(5)", "Close(9)"},
+    {"DeviceRefused", 0, EINVAL, {"Registry(2)", "Sync(3)", "Open", "WatchOpens", "Create(3,Brimsel)", "Destroy(3)", "Unwatch(5)", "Close(9)"},
      u"Cannot make a keyboard through /dev/uinput: Invalid argument"},
 };
 // clang-format on
