@@ -103,28 +103,41 @@ TX11Keyboard::TX11Keyboard(std::unique_ptr<TXConnection> Connection, std::string
 }
 
 /// XKB's round trip, once, where the server has XKB: the lock keys'
-/// modifiers as the server computes them, and the locked state. Where the
-/// server refuses this client's version, the core protocol is all there is.
+/// modifiers as the server computes them, and the locked state.
 void TX11Keyboard::Settle()
 {
     if (FSettled || !FXkb)
         return;
     FSettled = true;
-    const TXkbUseExtensionCookie Use = FConnection->XkbUseExtension();
-    const TXkbGetNamesCookie Names = FConnection->XkbGetNames();
-    const TXkbGetMapCookie Map = FConnection->XkbGetMap();
+    const TXkbSetupCookies Setup = AskXkbSetup();
     const TXkbGetStateCookie State = FConnection->XkbGetState();
-    if (!Take(FConnection->XkbUseExtensionReply(Use), "XkbUseExtension")) {
-        // The others were refused for it; their answers are read and let go.
-        FConnection->XkbGetNamesReply(Names);
-        FConnection->XkbGetMapReply(Map);
+    if (!TakeXkbSetup(Setup)) {
         FConnection->XkbGetStateReply(State);
-        FXkb = false;
         return;
     }
-    TakeVirtualMods(Take(FConnection->XkbGetNamesReply(Names), "XkbGetNames"),
-                    Take(FConnection->XkbGetMapReply(Map), "XkbGetMap"));
     FStateRead = State;
+}
+
+TX11Keyboard::TXkbSetupCookies TX11Keyboard::AskXkbSetup()
+{
+    return {FConnection->XkbUseExtension(), FConnection->XkbGetNames(), FConnection->XkbGetMap()};
+}
+
+/// The answers to AskXkbSetup: the lock keys' modifiers taken, or, where the
+/// server refuses this client's version, false, the others' answers (refused
+/// for it) read and let go, and the core protocol all there is; the caller
+/// lets go of the requests it sent after them.
+bool TX11Keyboard::TakeXkbSetup(const TXkbSetupCookies& Setup)
+{
+    if (!Take(FConnection->XkbUseExtensionReply(Setup.Use), "XkbUseExtension")) {
+        FConnection->XkbGetNamesReply(Setup.Names);
+        FConnection->XkbGetMapReply(Setup.Map);
+        FXkb = false;
+        return false;
+    }
+    TakeVirtualMods(Take(FConnection->XkbGetNamesReply(Setup.Names), "XkbGetNames"),
+                    Take(FConnection->XkbGetMapReply(Setup.Map), "XkbGetMap"));
+    return true;
 }
 
 /// Each lock key's modifiers as the server computes them for its virtual
@@ -146,25 +159,17 @@ void TX11Keyboard::TakeVirtualMods(const TXkbVirtualModNames& Names, const TXkbV
 bool TX11Keyboard::SettleLocking(TKeyType Key, bool bOn, unsigned Guess)
 {
     FSettled = true;
-    const TXkbUseExtensionCookie Use = FConnection->XkbUseExtension();
-    const TXkbGetNamesCookie Names = FConnection->XkbGetNames();
-    const TXkbGetMapCookie Map = FConnection->XkbGetMap();
+    const TXkbSetupCookies Setup = AskXkbSetup();
     const TXkbGetStateCookie Before = FConnection->XkbGetState();
     const TXVoidCookie Latch = FConnection->XkbLatchLockState(Guess, bOn ? Guess : 0);
     const TXkbGetStateCookie After = FConnection->XkbGetState();
-    if (!Take(FConnection->XkbUseExtensionReply(Use), "XkbUseExtension")) {
-        // The others were refused for it, the lock too; their answers are
-        // read and let go, and the core protocol is all there is.
-        FConnection->XkbGetNamesReply(Names);
-        FConnection->XkbGetMapReply(Map);
+    if (!TakeXkbSetup(Setup)) {
+        // The lock was refused too.
         FConnection->XkbGetStateReply(Before);
         FConnection->XkbGetStateReply(After);
         FConnection->Check(Latch);
-        FXkb = false;
         return TLockKeyboard::Reach(Key, bOn);
     }
-    TakeVirtualMods(Take(FConnection->XkbGetNamesReply(Names), "XkbGetNames"),
-                    Take(FConnection->XkbGetMapReply(Map), "XkbGetMap"));
     const unsigned LockedBefore = Take(FConnection->XkbGetStateReply(Before), "XkbGetState");
     const unsigned LockedAfter = Take(FConnection->XkbGetStateReply(After), "XkbGetState");
     Take(FConnection->Check(Latch), "XkbLatchLockState");

@@ -117,7 +117,17 @@ private:
         const char* Request = nullptr;
     };
 
+    /// XKB's first requests of its round trip: the version, and the
+    /// virtual modifiers' names and real modifiers.
+    struct TXkbSetupCookies {
+        TXkbUseExtensionCookie Use;
+        TXkbGetNamesCookie Names;
+        TXkbGetMapCookie Map;
+    };
+
     void Settle();
+    TXkbSetupCookies AskXkbSetup();
+    bool TakeXkbSetup(const TXkbSetupCookies& Setup);
     void TakeVirtualMods(const TXkbVirtualModNames& Names, const TXkbVirtualMods& Mods);
     bool SettleLocking(TKeyType Key, bool bOn, unsigned Guess);
     TLockKey KeyOf(TKeyType Key) const;
