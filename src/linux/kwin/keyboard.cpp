@@ -23,6 +23,12 @@ constexpr TPerKey<TKWinCodes> KWinCodes = {
 constexpr std::uint32_t Pressed = 1;
 constexpr std::uint32_t Released = 0;
 
+constexpr const char16_t* ReadBeforeLearned = u"The state of KWin's lock keys was read before it was learned";
+
+/// The state a lock is in when on (locked) or off (unlocked); latched is
+/// neither.
+constexpr TKWinKeyState StateFor(bool bOn) { return bOn ? ksLocked : ksUnlocked; }
+
 }  // namespace
 
 void TKWinKeyboard::LearnStateStrikingIfNeeded(TKeyType Key)
@@ -39,21 +45,13 @@ void TKWinKeyboard::LearnStateStrikingIfNeeded(TKeyType Key)
     FKnown = true;
 }
 
-bool TKWinKeyboard::IsOn(TKeyType Key)
-{
-    return StateOf(Key, u"The state of KWin's lock keys was read before it was learned") == ksLocked;
-}
+bool TKWinKeyboard::IsOn(TKeyType Key) { return StateOf(Key, ReadBeforeLearned) == ksLocked; }
 
-bool TKWinKeyboard::IsIn(TKeyType Key, bool bOn)
-{
-    return StateOf(Key, u"The state of KWin's lock keys was read before it was learned") ==
-           (bOn ? ksLocked : ksUnlocked);
-}
+bool TKWinKeyboard::IsIn(TKeyType Key, bool bOn) { return StateOf(Key, ReadBeforeLearned) == StateFor(bOn); }
 
 void TKWinKeyboard::Put(TKeyType Key, bool bOn)
 {
-    const TKWinKeyState State = StateOf(Key, u"A lock key of KWin was switched before its state was learned");
-    if (State == (bOn ? ksLocked : ksUnlocked))
+    if (StateOf(Key, u"A lock key of KWin was switched before its state was learned") == StateFor(bOn))
         return;
     if (!OffersKWinWay(FCalls->Globals()))
         throw EKeyboardError(u"KWin withdrew org_kde_kwin_fake_input before Brimsel could switch " +
