@@ -8,6 +8,7 @@
 #include "system_error.h"
 #include "utf8.h"
 #include "wayland/client_connection.h"
+#include "wayland/device.h"
 #include "wayland/keyboard.h"
 
 #include <cerrno>
@@ -48,12 +49,9 @@ std::u16string WhyNotKWin(const TCompositorGlobals& Globals)
 /// Why /dev/uinput cannot be used, in a few words, and what would make it so.
 std::u16string WhyNotUinput(int Error)
 {
-    if (Error == ENOENT || Error == ENODEV || Error == ENXIO)
+    if (UinputMissing(Error))
         return u"there is no /dev/uinput (modprobe uinput)";
-    std::u16string Why = u"/dev/uinput cannot be opened for writing: " + SystemErrorText(Error);
-    if (Error == EACCES || Error == EPERM)
-        Why += u" (root may; a udev rule tagging it uaccess grants it to the user at the seat, see man Brimsel)";
-    return Why;
+    return u"/dev/uinput cannot be opened for writing: " + SystemErrorText(Error) + UinputPermissionHint(Error);
 }
 
 /// Why a compositor that keeps a lock state for each keyboard cannot have

@@ -23,19 +23,24 @@ constexpr TPerKey<TLockCodes> LockCodes = {
 
 std::u16string CannotOpenUinput(int Error)
 {
-    if (Error == ENOENT || Error == ENODEV || Error == ENXIO) {
+    if (UinputMissing(Error)) {
         return u"No /dev/uinput, through which Brimsel switches the lock keys of a Wayland session: the kernel's "
                u"uinput module is not loaded (modprobe uinput)";
     }
-    std::u16string Message = u"Cannot open /dev/uinput, through which Brimsel switches the lock keys of a Wayland "
-                             u"session: " +
-                             SystemErrorText(Error);
-    if (Error == EACCES || Error == EPERM)
-        Message += u" (root may; a udev rule tagging it uaccess grants it to the user at the seat, see man Brimsel)";
-    return Message;
+    return u"Cannot open /dev/uinput, through which Brimsel switches the lock keys of a Wayland session: " +
+           SystemErrorText(Error) + UinputPermissionHint(Error);
 }
 
 }  // namespace
+
+bool UinputMissing(int Error) { return Error == ENOENT || Error == ENODEV || Error == ENXIO; }
+
+std::u16string UinputPermissionHint(int Error)
+{
+    if (Error != EACCES && Error != EPERM)
+        return {};
+    return u" (root may; a udev rule tagging it uaccess grants it to the user at the seat, see man Brimsel)";
+}
 
 TUinputDevice::~TUinputDevice()
 {

@@ -10,12 +10,20 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 /// The three lock lights in TUinputDevice::Lights: bit n for light n.
 constexpr std::uint8_t AllLockLights = 1U << LED_NUML | 1U << LED_CAPSL | 1U << LED_SCROLLL;
 
 /// Key's light among those bits.
 std::uint8_t LightOf(TKeyType Key);
+
+/// Whether open()'s Error on /dev/uinput means there is none: the kernel's
+/// uinput module is not loaded.
+bool UinputMissing(int Error);
+/// Where open()'s Error on /dev/uinput is a permission refused, who may open
+/// it and how a user may be let, to add to the error's words; else empty.
+std::u16string UinputPermissionHint(int Error);
 
 /// One keyboard made through /dev/uinput with the three lock keys and their
 /// lights, and the watch on /dev/input that tells who holds its node. It
