@@ -173,29 +173,24 @@ int main()
             std::cout << "ok " << State << std::endl;
             continue;
         }
-        if (Command == "caps" || Command == "capshold") {
-            if (Command == "caps") {
-                Main.Drain();
-                if (Main.CapsLight != Wanted) {
-                    Main.Send(EV_KEY, KEY_CAPSLOCK, 1);
-                    Main.Send(EV_KEY, KEY_CAPSLOCK, 0);
-                }
-                WaitFor(Main, Seconds, [&] { return Main.CapsLight == Wanted; });
-            } else {
-                WaitFor(Main, Seconds, [] { return false; });
-            }
-            if (Main.CapsLight == Wanted)
-                std::cout << "ok caps " << State << std::endl;
+        // caps and capshold are set and hold for the Caps Lock light.
+        const bool bCaps = Command == "caps" || Command == "capshold";
+        if (bCaps)
+            Command = Command == "caps" ? "set" : "hold";
+        const bool& Light = bCaps ? Main.CapsLight : Main.NumLight;
+        const auto Answer = [&](bool bSo) {
+            if (bSo)
+                std::cout << "ok " << (bCaps ? "caps " : "") << State << std::endl;
             else
-                std::cout << "fail: Caps Lock light " << Word(Main.CapsLight) << " after " << Seconds << " s"
-                          << std::endl;
-            continue;
-        }
+                std::cout << "fail: " << (bCaps ? "Caps" : "Num") << " Lock light " << Word(Light) << " after "
+                          << Seconds << " s" << std::endl;
+        };
         if (Command == "set") {
             Main.Drain();
-            if (Main.NumLight != Wanted) {
-                Main.Send(EV_KEY, KEY_NUMLOCK, 1);
-                Main.Send(EV_KEY, KEY_NUMLOCK, 0);
+            if (Light != Wanted) {
+                const int Key = bCaps ? KEY_CAPSLOCK : KEY_NUMLOCK;
+                Main.Send(EV_KEY, Key, 1);
+                Main.Send(EV_KEY, Key, 0);
             }
         } else if (Command == "check") {
             Main.SetLight(!Wanted);
@@ -203,20 +198,13 @@ int main()
             Main.Send(EV_KEY, KEY_LEFTSHIFT, 0);
         } else if (Command == "hold") {
             WaitFor(Main, Seconds, [] { return false; });
-            if (Main.NumLight == Wanted)
-                std::cout << "ok " << State << std::endl;
-            else
-                std::cout << "fail: Num Lock light " << Word(Main.NumLight) << " after " << Seconds << " s"
-                          << std::endl;
+            Answer(Light == Wanted);
             continue;
         } else if (Command != "expect") {
             std::cout << "fail: unknown command: " << Line << std::endl;
             continue;
         }
-        if (WaitFor(Main, Seconds, [&] { return Main.NumLight == Wanted; }))
-            std::cout << "ok " << State << std::endl;
-        else
-            std::cout << "fail: Num Lock light " << Word(Main.NumLight) << " after " << Seconds << " s" << std::endl;
+        Answer(WaitFor(Main, Seconds, [&] { return Light == Wanted; }));
     }
     return 0;
 }
