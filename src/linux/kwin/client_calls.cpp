@@ -38,12 +38,9 @@ void TKWinClientCalls::Bind()
     const TCompositorGlobals& Offered = FConnection->Globals();
     if (!OffersKWinWay(Offered))
         throw EKeyboardError(u"KWin no longer offers org_kde_kwin_keystate and org_kde_kwin_fake_input to Brimsel");
-    // The library never writes to the listener, though its type does not say so.
     static TKeyStateListener KeyStateListener = {OnStateChanged};
     FKeyState = FConnection->Bind(Offered.KeyState, &org_kde_kwin_keystate_interface, KeyStateVersion);
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the library's own type for a listener
-    auto* Functions = reinterpret_cast<void (**)(void)>(&KeyStateListener);
-    if (FConnection->Library().ProxyAddListener(FKeyState, Functions, this) != 0)
+    if (FConnection->Library().ProxyAddListener(FKeyState, ListenerFunctions(KeyStateListener), this) != 0)
         throw EKeyboardError(u"Cannot listen to KWin's org_kde_kwin_keystate");
     FFakeInput = FConnection->Bind(Offered.FakeInput, &org_kde_kwin_fake_input_interface, FakeInputVersion);
 }

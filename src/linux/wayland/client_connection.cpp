@@ -51,14 +51,6 @@ private:
 // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the library's display is its first proxy
 wl_proxy* AsProxy(wl_display* Display) { return reinterpret_cast<wl_proxy*>(Display); }
 
-/// A listener as the library takes it: a table of functions, which it
-/// never writes to, though its type does not say so.
-template <class TListener> void (**Functions(TListener& Listener))(void)
-{
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the library's own type for a listener
-    return reinterpret_cast<void (**)(void)>(&Listener);
-}
-
 }  // namespace
 
 TClientConnection::TClientConnection(const TWaylandClientLibrary& Library, int Fd)
@@ -71,7 +63,7 @@ TClientConnection::TClientConnection(const TWaylandClientLibrary& Library, int F
     wl_proxy* Display = AsProxy(FDisplay);
     FRegistry = FLibrary.ProxyMarshalFlags(Display, WL_DISPLAY_GET_REGISTRY, FLibrary.RegistryInterface,
                                            FLibrary.ProxyGetVersion(Display), 0, nullptr);
-    if (FRegistry == nullptr || FLibrary.ProxyAddListener(FRegistry, Functions(RegistryListener), this) != 0) {
+    if (FRegistry == nullptr || FLibrary.ProxyAddListener(FRegistry, ListenerFunctions(RegistryListener), this) != 0) {
         const int Error = errno;
         if (FRegistry != nullptr)
             FLibrary.ProxyDestroy(FRegistry);
@@ -97,7 +89,7 @@ void TClientConnection::RoundTrip(std::chrono::steady_clock::time_point Deadline
         Fail();
     static TCallbackListener CallbackListener = {OnDone};
     bool bDone = false;
-    if (FLibrary.ProxyAddListener(Callback.Get(), Functions(CallbackListener), &bDone) != 0)
+    if (FLibrary.ProxyAddListener(Callback.Get(), ListenerFunctions(CallbackListener), &bDone) != 0)
         Fail();
     while (!bDone) {
         if (!ReadAndDispatch(Deadline))

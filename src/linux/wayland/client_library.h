@@ -37,6 +37,14 @@ struct TWaylandClientLibrary {
     const wl_interface* CallbackInterface = nullptr;  // wl_callback_interface
 };
 
+/// Listener as ProxyAddListener takes it: a table of functions, which the
+/// library never writes to, though its type does not say so.
+template <class TListener> void (**ListenerFunctions(TListener& Listener))(void)
+{
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the library's own type for a listener
+    return reinterpret_cast<void (**)(void)>(&Listener);
+}
+
 /// The file the library is loaded from, by the name its package gives it.
 constexpr const char* WaylandClientFile = "libwayland-client.so.0";
 
