@@ -136,9 +136,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         const bool bFits = Held.size() >= 32 && 32 + 4 * PerKey * Keys <= Held.size();
         Require(Fails(Map) == !bFits, "a keyboard map was judged by other than its keysyms per keycode");
         if (bFits) {
-            Require(Map.Value.KeysymsPerKeycode == PerKey && Map.Value.MinKeycode == MinKeycode,
-                    "a keyboard map gave other counts than it holds");
-            Require(Map.Value.Keysyms.size() == PerKey * Keys, "a keyboard map gave other than its keysyms");
+            Require(Map.Value.MinKeycode == MinKeycode, "a keyboard map gave another first keycode");
+            Require(Map.Value.FirstKeysyms.size() == (PerKey != 0 ? Keys : 0),
+                    "a keyboard map gave other than a keysym for each key");
+            for (std::size_t Key = 0; Key < Map.Value.FirstKeysyms.size(); ++Key) {
+                std::uint32_t First = 0;
+                std::memcpy(&First, &Held[32 + 4 * PerKey * Key], sizeof First);
+                Require(Map.Value.FirstKeysyms[Key] == First, "a keyboard map gave other than each key's first keysym");
+            }
         }
         break;
     }

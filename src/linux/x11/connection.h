@@ -71,12 +71,13 @@ struct TXDone {};
 /// The extensions the keyboard asks for.
 enum class TXExtension { xeXkb, xeXTest };
 
-/// The core keyboard mapping: KeysymsPerKeycode keysyms for each key from
-/// MinKeycode on.
+/// The core keyboard mapping as the keyboard reads it: the first keysym of
+/// each key from MinKeycode on, at the first level of the first group (0
+/// where the key has none there), the one that makes it a lock key. The
+/// other levels are not kept.
 struct TKeyboardMapping {
     unsigned MinKeycode = 0;
-    unsigned KeysymsPerKeycode = 0;
-    std::vector<std::uint32_t> Keysyms;
+    std::vector<std::uint32_t> FirstKeysyms;
 };
 
 /// The core modifier mapping: KeycodesPerModifier keys (0 for none) for each

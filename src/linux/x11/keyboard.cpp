@@ -39,10 +39,10 @@ void FindKeys(const TKeyboardMapping& Map, const TModifierMapping& Mods, std::ui
     Keycode = 0;
     Mask = 0;
     bAmbiguous = false;
-    for (std::size_t I = 0; Map.KeysymsPerKeycode != 0 && I < Map.Keysyms.size(); I += Map.KeysymsPerKeycode) {
-        if (Map.Keysyms[I] != Keysym)
+    for (std::size_t I = 0; I < Map.FirstKeysyms.size(); ++I) {
+        if (Map.FirstKeysyms[I] != Keysym)
             continue;
-        const unsigned Key = Map.MinKeycode + static_cast<unsigned>(I / Map.KeysymsPerKeycode);
+        const unsigned Key = Map.MinKeycode + static_cast<unsigned>(I);
         const unsigned KeyMask = ModifiersOf(Mods, Key);
         // A key bound to no modifier locks nothing; one bound elsewhere than
         // the keys before it leaves the core protocol without one answer.

@@ -123,11 +123,13 @@ public:
     TXGetKeyboardMappingCookie GetKeyboardMapping() override { return {Send("GetKeyboardMapping")}; }
     TXReply<TKeyboardMapping> GetKeyboardMappingReply(TXGetKeyboardMappingCookie Cookie) override
     {
-        // Two keysyms a key, the keys from 8 to 255 as a server has them.
-        TKeyboardMapping Map{8, 2, std::vector<std::uint32_t>(std::size_t{2} * 248, 0)};
-        for (const TKeysym& Key : FServer.Keysyms)
-            Map.Keysyms.at(std::size_t{Map.KeysymsPerKeycode} * (Key.Keycode - Map.MinKeycode) + Key.Level) =
-                Key.Keysym;
+        // The keys from 8 to 255 as a server has them, as the reader gives
+        // them: a keysym at another level than the first is not seen.
+        TKeyboardMapping Map{8, std::vector<std::uint32_t>(248, 0)};
+        for (const TKeysym& Key : FServer.Keysyms) {
+            if (Key.Level == 0)
+                Map.FirstKeysyms.at(Key.Keycode - Map.MinKeycode) = Key.Keysym;
+        }
         return Reply(Cookie, Map);
     }
     TXGetModifierMappingCookie GetModifierMapping() override { return {Send("GetModifierMapping")}; }

@@ -15,7 +15,7 @@ struct TXExtensionData {
 };
 
 /// GetKeyboardMapping's reply to a request for Count keys from MinKeycode on:
-/// the keysyms per keycode times Count.
+/// the keysyms per keycode times Count, of which each key's first is kept.
 TXReply<TKeyboardMapping> ReadKeyboardMapping(TXBytes Reply, unsigned MinKeycode, unsigned Count);
 /// GetModifierMapping's reply: eight times the keycodes per modifier.
 TXReply<TModifierMapping> ReadModifierMapping(TXBytes Reply);

@@ -110,11 +110,12 @@ TEST_P(ReadKeyboardMappingTest, ReadsOnlyWhatTheReplyHolds)
     }
     ASSERT_EQ(Reply.Failure, TXFailure::xfNone);
     EXPECT_EQ(Reply.Value.MinKeycode, 8U);
-    EXPECT_EQ(Reply.Value.KeysymsPerKeycode, Case.Claimed);
-    std::vector<std::uint32_t> Expected(Case.Read);
+    // Each key's first keysym: the bytes count up, so one from another level
+    // or another key shows.
+    std::vector<std::uint32_t> Expected(Case.Claimed != 0 ? Case.Read / Case.Claimed : 0);
     for (std::size_t I = 0; I < Expected.size(); ++I)
-        std::memcpy(&Expected[I], &Bytes[32 + 4 * I], sizeof Expected[I]);
-    EXPECT_EQ(Reply.Value.Keysyms, Expected);
+        std::memcpy(&Expected[I], &Bytes[32 + 4 * I * Case.Claimed], sizeof Expected[I]);
+    EXPECT_EQ(Reply.Value.FirstKeysyms, Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReadKeyboardMappingTest, testing::ValuesIn(KeyboardCases),
