@@ -1,8 +1,10 @@
 // What loading libxcb at run time costs an XCB client: connect and disconnect,
-// as xcb_connect_close does, with libxcb-xkb loaded by one dlopen when main
-// has begun (RTLD_LAZY | RTLD_LOCAL, libxcb and libXau coming in as its
-// needs) and the three functions found in its handle, the way Brimsel loads
-// the X libraries, rather than linked and loaded before main.
+// as xcb_connect_close does, with the same libraries (libxcb, and libXau and
+// libXdmcp as its needs) loaded by one dlopen once main has begun
+// (RTLD_LAZY | RTLD_LOCAL) and the three functions found in its handle, the
+// way Brimsel loads the X libraries, rather than linked and loaded before
+// main. Brimsel's dlopen names libxcb-xkb, which the floor making its
+// requests links as well.
 #include <xcb/xcb.h>
 
 #include <dlfcn.h>
@@ -26,7 +28,7 @@ template <class TFunction> TFunction* Find(void* Library, const char* Name)
 
 int main()
 {
-    void* Library = dlopen("libxcb-xkb.so.1", RTLD_LAZY | RTLD_LOCAL);
+    void* Library = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL);
     if (Library == nullptr)
         return 2;
     auto* Connect = Find<decltype(xcb_connect)>(Library, "xcb_connect");
