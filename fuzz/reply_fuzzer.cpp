@@ -99,6 +99,26 @@ void Setup(const TXBytes& Bytes, std::span<const std::uint8_t> Message)
             "a setup's screens were found in fewer bytes than they take");
 }
 
+/// GetKeyboardMapping's reply for Keys keys from MinKeycode on: judged by
+/// its keysyms per keycode alone, and each key's first keysym the one it holds.
+void KeyboardMapping(const TXBytes& View, std::span<const std::uint8_t> Held, unsigned MinKeycode, unsigned Keys)
+{
+    const TXReply<TKeyboardMapping> Map = ReadKeyboardMapping(View, MinKeycode, Keys);
+    const std::size_t PerKey = Held.size() >= 32 ? Held[1] : 0;
+    const bool bFits = Held.size() >= 32 && 32 + 4 * PerKey * Keys <= Held.size();
+    Require(Fails(Map) == !bFits, "a keyboard map was judged by other than its keysyms per keycode");
+    if (!bFits)
+        return;
+    Require(Map.Value.MinKeycode == MinKeycode, "a keyboard map gave another first keycode");
+    Require(Map.Value.FirstKeysyms.size() == (PerKey != 0 ? Keys : 0),
+            "a keyboard map gave other than a keysym for each key");
+    for (std::size_t Key = 0; Key < Map.Value.FirstKeysyms.size(); ++Key) {
+        std::uint32_t First = 0;
+        std::memcpy(&First, &Held[32 + 4 * PerKey * Key], sizeof First);
+        Require(Map.Value.FirstKeysyms[Key] == First, "a keyboard map gave other than each key's first keysym");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
@@ -130,23 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
 
     switch (Reader) {
     case rkSetup: Setup(View, Held); break;
-    case rkKeyboardMapping: {
-        const TXReply<TKeyboardMapping> Map = ReadKeyboardMapping(View, MinKeycode, Keys);
-        const std::size_t PerKey = Held.size() >= 32 ? Held[1] : 0;
-        const bool bFits = Held.size() >= 32 && 32 + 4 * PerKey * Keys <= Held.size();
-        Require(Fails(Map) == !bFits, "a keyboard map was judged by other than its keysyms per keycode");
-        if (bFits) {
-            Require(Map.Value.MinKeycode == MinKeycode, "a keyboard map gave another first keycode");
-            Require(Map.Value.FirstKeysyms.size() == (PerKey != 0 ? Keys : 0),
-                    "a keyboard map gave other than a keysym for each key");
-            for (std::size_t Key = 0; Key < Map.Value.FirstKeysyms.size(); ++Key) {
-                std::uint32_t First = 0;
-                std::memcpy(&First, &Held[32 + 4 * PerKey * Key], sizeof First);
-                Require(Map.Value.FirstKeysyms[Key] == First, "a keyboard map gave other than each key's first keysym");
-            }
-        }
-        break;
-    }
+    case rkKeyboardMapping: KeyboardMapping(View, Held, MinKeycode, Keys); break;
     case rkModifierMapping: {
         const TXReply<TModifierMapping> Map = ReadModifierMapping(View);
         const std::size_t PerModifier = Held.size() >= 32 ? Held[1] : 0;

@@ -73,13 +73,13 @@ TXReply<TKeyboardMapping> ReadKeyboardMapping(TXBytes Reply, unsigned MinKeycode
     if (const auto Raw = Head<xcb_get_keyboard_mapping_reply_t>(Reply)) {
         const unsigned PerKey = Raw->keysyms_per_keycode;
         const auto Claim = [&] { return std::to_string(Count) + " × " + std::to_string(PerKey) + " keysyms"; };
-        const auto Keysyms = Reply.Take(sizeof *Raw, std::uint64_t{Count} * PerKey, sizeof(xcb_keysym_t), Claim);
         // Only the first of each key's keysyms is kept: a copy of the whole
         // map (6944 bytes on a usual server) cost each run two pages of
         // memory more.
-        if (Keysyms && PerKey != 0) {
+        if (const auto Keysyms = Reply.Take(sizeof *Raw, std::uint64_t{Count} * PerKey, sizeof(xcb_keysym_t), Claim)) {
             const std::size_t Stride = std::size_t{PerKey} * sizeof(xcb_keysym_t);
-            Map.FirstKeysyms.resize(Keysyms->size() / Stride);
+            // Keys without keysyms have no first one.
+            Map.FirstKeysyms.resize(Stride != 0 ? Keysyms->size() / Stride : 0);
             for (std::size_t Key = 0; Key < Map.FirstKeysyms.size(); ++Key)
                 std::memcpy(&Map.FirstKeysyms[Key], Keysyms->data() + Key * Stride, sizeof(xcb_keysym_t));
         }
