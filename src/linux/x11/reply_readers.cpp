@@ -74,8 +74,8 @@ TXReply<TKeyboardMapping> ReadKeyboardMapping(TXBytes Reply, unsigned MinKeycode
         const unsigned PerKey = Raw->keysyms_per_keycode;
         const auto Claim = [&] { return std::to_string(Count) + " × " + std::to_string(PerKey) + " keysyms"; };
         // Only the first of each key's keysyms is kept: a copy of the whole
-        // map (6944 bytes on a usual server) cost each run two pages of
-        // memory more.
+        // map (6944 bytes on a usual server) cost each run 6 KB of heap and
+        // a page fault more.
         if (const auto Keysyms = Reply.Take(sizeof *Raw, std::uint64_t{Count} * PerKey, sizeof(xcb_keysym_t), Claim)) {
             const std::size_t Stride = std::size_t{PerKey} * sizeof(xcb_keysym_t);
             // Keys without keysyms have no first one.
