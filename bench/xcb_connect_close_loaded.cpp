@@ -1,8 +1,9 @@
 // What loading libxcb at run time costs an XCB client: connect and disconnect,
-// as xcb_connect_close does, with the same libraries (libxcb, and libXau and
-// libXdmcp as its needs) loaded once main has begun by Brimsel's own loader
-// (src/posix/shared_library.cpp: one dlopen, RTLD_LAZY | RTLD_LOCAL, and the
-// functions found in its handle), rather than linked and loaded before main.
+// as xcb_connect_close does, with the same libraries (libxcb, and libXau,
+// libXdmcp and theirs as its needs) loaded once main has begun by Brimsel's
+// own loader (src/posix/shared_library.cpp: one dlopen, RTLD_LAZY |
+// RTLD_LOCAL, and the functions found in its handle), rather than linked and
+// loaded before main.
 // Brimsel's dlopen names libxcb-xkb, which the floor making its requests links
 // as well.
 #include "shared_library.h"
